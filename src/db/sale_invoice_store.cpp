@@ -162,13 +162,16 @@ bool SaleInvoiceStore::updateStoreMainInvoiceById(qint64 id, qint64 off, qint64 
 
 int SaleInvoiceStore::updatePartialStoreMainInvoice(qint64 id, std::optional<qint64> debt,
                                                     bool hasDebt) {
+    // What is left follows the part paid and the credit flag (StoreMainInvoice::remindFor).
     const SqlResult result =
-        debt
-            ? _db.run(
-                  QStringLiteral("UPDATE StoreMainInvoices SET debt = ?, hasDebt = ? WHERE id = ?"),
-                  {*debt, hasDebt ? 1 : 0, id})
-            : _db.run(QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = ? WHERE id = ?"),
-                      {hasDebt ? 1 : 0, id});
+        debt ? _db.run(QStringLiteral("UPDATE StoreMainInvoices SET debt = ?, hasDebt = ?, "
+                                      "remindPrice = CASE WHEN ? THEN finalPrice - ? ELSE 0 END "
+                                      "WHERE id = ?"),
+                       {*debt, hasDebt ? 1 : 0, hasDebt ? 1 : 0, *debt, id})
+             : _db.run(QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = ?, "
+                                      "remindPrice = CASE WHEN ? THEN finalPrice - debt ELSE 0 "
+                                      "END WHERE id = ?"),
+                       {hasDebt ? 1 : 0, hasDebt ? 1 : 0, id});
     if (!result.ok) {
         qWarning().noquote() << "Error updating StoreMainInvoice: " + result.error;
         return -1;
@@ -185,7 +188,8 @@ int SaleInvoiceStore::updatePayment(qint64 id, const QString& paymentItems) {
 
 int SaleInvoiceStore::updateHasDebt(qint64 id) {
     const SqlResult result =
-        _db.run(QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = 0 WHERE id = ?"), {id});
+        _db.run(QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = 0, remindPrice = 0 WHERE id = ?"),
+                {id});
     return result.ok ? result.rowsAffected : -1;
 }
 

@@ -6,9 +6,11 @@
 // not happen throws, and the whole broadcast is rolled back and left unmarked, so it can be applied
 // again later. Events raised here reach the bus only once the transaction has committed.
 
+#include "constants.h"
 #include "db/customer_store.h"
 #include "db/db.h"
 #include "link/broadcast_branches.h"
+#include "models/sale_customer_id.h"
 #include "link/broadcast_reading.h"
 #include "link/server_stock.h"
 #include "bus/bus_events.h"
@@ -19,6 +21,7 @@
 #include "db/sale_invoice_store.h"
 #include "db/table_order_store.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QMap>
 #include <QSet>
@@ -226,13 +229,17 @@ void storeNewSale(DB& db, const StoreMainInvoice& inv, const QVariantMap& data) 
     const QString name = isAbsent(data, QStringLiteral("userName"))
                              ? QString()
                              : textForm(data.value(QStringLiteral("userName")));
-    const QString written = inv.date + QLatin1Char(' ') + inv.time;
-    QDateTime moment = QDateTime::fromString(written, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (!moment.isValid())
-        moment = QDateTime::fromString(written, QStringLiteral("yyyy-MM-dd HH:mm"));
     const qint64 id =
-        moment.isValid() ? moment.toSecsSinceEpoch() : QDateTime::currentSecsSinceEpoch();
+        salecustomer::idOf(inv.date, inv.time, QDateTime::currentSecsSinceEpoch());
     need(CustomerStore(db).addSaleCustomer(inv.phone, name, QString(), id), "addSaleCustomer");
+}
+
+// The server sent the sale's invoice SMS ("sendFactor"): the store's credit, which the server
+// lowers by two, is lowered alike on every device that applies the sale (once per broadcast).
+void chargeSentSms(const QVariantMap& data) {
+    if (!isAbsent(data, QStringLiteral("sendFactor")) &&
+        textForm(data.value(QStringLiteral("sendFactor"))).toLower() == QLatin1String("true"))
+        constants::chargeInvoiceSms();
 }
 
 StoreMainInvoice saleRecord(qint64 id, const SaleHeader& h, const QVariantMap& data, qint64 turn) {
@@ -340,6 +347,9 @@ BranchResult addMainOrder(const BroadcastContext& ctx) {
         const StoreMainInvoice inv = saleRecord(invoiceId, header, data, turn);
         storeNewSale(db, inv, data);
     }
+    // Charged with the sale's first registration only (an upload of it may have come first).
+    if (local || !(stored && stored->isRegistered))
+        chargeSentSms(data);
 
     if (ctx.sentByThisDevice()) {
         ctx.service.invoke(busevent::approvedAddMainProductSales,
@@ -607,6 +617,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
         need(ProductStore(db).updateProductCount(it.key(), it.value()), "updateProductCount");
+    chargeSentSms(data);
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
         ctx.service.invoke(busevent::changeProductCount,
                            {{"productId", it.key()}, {"count", it.value()}});

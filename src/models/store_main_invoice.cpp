@@ -140,3 +140,7 @@ StoreMainInvoice StoreMainInvoice::fromMap(const QVariantMap& map) {
     inv.remindPrice = rowvalue::toDouble(map.value(QStringLiteral("remindPrice")));
     return inv;
 }
+
+double StoreMainInvoice::remindFor(double finalPrice, qint64 debt, bool hasDebt) {
+    return hasDebt ? finalPrice - double(debt) : 0.0;
+}

@@ -51,4 +51,11 @@ public:
                                                     QString* error = nullptr);
     // The lenient row reader: never fails on a value (rowvalue converters, missing texts empty).
     static StoreMainInvoice fromMap(const QVariantMap& map);
+
+    // The stored totals have one rule each, whoever writes the row (this device's sale, another
+    // device's broadcast, the first download): `finalPrice` is the lines at list price (each
+    // "basePrice" times "count", exact to the millionth), `debt` the part paid, and
+    // `remindPrice` what is left of that on a credit sale (0 on any other). The payments' SQL
+    // keeps `remindPrice` by the same rule (SaleInvoiceStore).
+    static double remindFor(double finalPrice, qint64 debt, bool hasDebt);
 };

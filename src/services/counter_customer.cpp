@@ -195,15 +195,12 @@ QString CounterCustomer::nameForSale() const {
     return typed;
 }
 
-void CounterCustomer::saveLocally(const QString& phone, const QString& name) {
+void CounterCustomer::saveLocally(const QString& phone, const QString& name, qint64 newId) {
     DB& db = DB::instance();
     const auto stored = CustomerStore(db).getStoreUserByPhone(phone);
     if (!stored) {
         // A new customer takes an id no stored customer has: replacing one would lose them.
-        const Clock* clock = _counter.services().clock;
-        const qint64 id = _id != 0 ? _id
-                          : clock  ? clock->now().toSecsSinceEpoch()
-                                   : Clock::system().now().toSecsSinceEpoch();
+        const qint64 id = _id != 0 ? _id : newId;
         if (CustomerStore(db).addSaleCustomer(phone, name, _address, id) == WriteResult::Failed) {
             qDebug() << "Error saving customer locally in approveFactor: " << db.lastError();
         }

@@ -46,8 +46,8 @@ public:
 
     // The name the sale goes out under: the typed one, else the chosen customer's.
     QString nameForSale() const;
-    // Keeps the sale's customer in the store's list (a new one, or a changed name).
-    void saveLocally(const QString& phone, const QString& name);
+    // Keeps the sale's customer in the store's list (a new one under `newId`, or a changed name).
+    void saveLocally(const QString& phone, const QString& name, qint64 newId);
 
     QStringList invoiceSmsValues(const QString& phone) const;
     void sendInvoiceSms();

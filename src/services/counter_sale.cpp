@@ -7,6 +7,7 @@
 #include "bus/bus_events.h"
 #include "bus/store_reset.h"
 #include "constants.h"
+#include "models/sale_customer_id.h"
 #include "db/db.h"
 #include "db/product_store.h"
 #include "db/queue_number_store.h"
@@ -202,9 +203,6 @@ void CounterSale::approve() {
         _isSubmitting = true;
         emit c.changed();
 
-        if (!phone.isEmpty()) {
-            c._customer.saveLocally(phone, name);
-        }
         sale.lines = c._allOrders;
         sale.linesText = jsonArrayOf(lineTexts);
         sale.off = c.off();
@@ -219,6 +217,12 @@ void CounterSale::approve() {
         const QDateTime confirmed = (services.clock ? *services.clock : Clock::system()).now();
         sale.date = datetext::writeDate(confirmed.date());
         sale.time = datetext::writeTime(confirmed.time(), true);
+        if (!phone.isEmpty()) {
+            // Numbered by the sale's moment, as every other device numbers it from the sale.
+            c._customer.saveLocally(
+                phone, name,
+                salecustomer::idOf(sale.date, sale.time, confirmed.toSecsSinceEpoch()));
+        }
         // A sale that went out before keeps its pay id: the server registers a pay id once.
         sale.payId = !_pendingPayId.isEmpty()    ? _pendingPayId
                      : services.generateUniqueId ? services.generateUniqueId()
@@ -386,9 +390,6 @@ void CounterSale::_onApproved(const QVariantMap& data) {
         const qint64 seqId = jsonnum::intOr(data.value(QStringLiteral("seqId")), 0);
         const bool sendFactor =
             data.value(QStringLiteral("sendFactor")).toString().toLower() == QStringLiteral("true");
-        if (sendFactor) {
-            constants::chargeInvoiceSms();
-        }
         if (c.services().statistics) {
             c.services().statistics->refresh();
         }

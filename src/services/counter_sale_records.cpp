@@ -17,6 +17,7 @@
 #include "db/sale_invoice_store.h"
 #include "services/counter_sent_sale.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 CounterSaleRecords::Stored CounterSaleRecords::storeOffline(const CounterSentSale& sale,
                                                             const QDateTime& now) {
@@ -33,8 +34,15 @@ CounterSaleRecords::Stored CounterSaleRecords::storeOffline(const CounterSentSal
     row.allOrders = sale.linesText;
     row.debt = sale.cashPart;
     row.hasDebt = sale.hasDept;
-    row.finalPrice = double(sale.total);
-    row.remindPrice = double(sale.payable);
+    // The stored totals by the rule of every stored sale, which its registration keeps.
+    money::ExactGrossTotal listed;
+    for (const QVariant& item : sale.lines) {
+        const QVariantMap line = item.toMap();
+        listed.add(jsonnum::intOr(line.value(QStringLiteral("basePrice"))),
+                   jsonnum::realOr(line.value(QStringLiteral("count")), 0.0));
+    }
+    row.finalPrice = listed.value();
+    row.remindPrice = StoreMainInvoice::remindFor(row.finalPrice, row.debt, row.hasDebt);
     row.selected = false;
     row.paymentItems = sale.payId;
     row.isRegistered = false;

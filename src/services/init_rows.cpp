@@ -1,5 +1,6 @@
 #include "services/init_rows.h"
 
+#include "models/store_main_invoice.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money.h"
@@ -226,16 +227,19 @@ QVariantList products(const QJsonObject& row, RowContext& context) {
 
 QVariantList invoices(const QJsonObject& row, RowContext& context) {
     const QJsonArray orders = listOf(row.value(QStringLiteral("orders")));
-    money::Total lines;
-    for (const QJsonValue& line : orders) {
-        lines.add(invoiceLineAmount(line.toObject()));
+    // The stored totals by the rule every sale is stored with (StoreMainInvoice::remindFor).
+    money::ExactGrossTotal lines;
+    for (const QJsonValue& value : orders) {
+        const QJsonObject line = value.toObject();
+        lines.add(intOf(line.value(QStringLiteral("basePrice"))),
+                  realOf(line.value(QStringLiteral("count"))));
     }
-    const qint64 total = lines.value();
+    const double total = lines.value();
     const qint64 turn = intOf(row.value(QStringLiteral("turn")));
     context.queueNumber = std::max(context.queueNumber, turn);
     const bool hasDebt = flagOf(row.value(QStringLiteral("hasDebt")));
-    const double debt = realOf(row.value(QStringLiteral("debt")));
-    const qint64 remind = hasDebt ? jsonnum::roundToInt(static_cast<double>(total) - debt) : 0;
+    const qint64 debt = jsonnum::roundToInt(realOf(row.value(QStringLiteral("debt"))));
+    const double remind = StoreMainInvoice::remindFor(total, debt, hasDebt);
     const QJsonValue ordersValue = row.value(QStringLiteral("orders"));
     const QJsonValue payments = row.value(QStringLiteral("paymentItems"));
     return {intOf(row.value(QStringLiteral("id"))),
@@ -248,7 +252,7 @@ QVariantList invoices(const QJsonObject& row, RowContext& context) {
             formatCustomDate(plainText(row.value(QStringLiteral("date"))), context.today),
             plainText(row.value(QStringLiteral("time"))),
             textOf(ordersValue, QStringLiteral("[]")),
-            jsonnum::roundToInt(debt),
+            debt,
             hasDebt ? 1 : 0,
             total,
             remind,

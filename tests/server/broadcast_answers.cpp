@@ -250,6 +250,16 @@ QVariantList stockAfterSale(const QVariantMap& received, AnswerContext& context,
 
 const QString kSales = QStringLiteral("sales");
 
+// A sale's moment is the sender's when it gave one, else when the double registered it; the
+// broadcast carries it, so every device files the sale (and numbers a customer it makes) alike.
+void stampSaleMoment(QVariantMap& broadcast) {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (!hasValue(broadcast, QStringLiteral("date")))
+        broadcast.insert(QStringLiteral("date"), now.date().toString(QStringLiteral("yyyy-MM-dd")));
+    if (!hasValue(broadcast, QStringLiteral("time")))
+        broadcast.insert(QStringLiteral("time"), now.time().toString(QStringLiteral("HH:mm:ss")));
+}
+
 // What the double keeps of a registered sale, by id.
 QVariantMap saleMemory(const AnswerContext& context, qint64 id) {
     return context.storeMemory.value(kSales).toMap().value(QString::number(id)).toMap();
@@ -335,21 +345,22 @@ QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext&
     if (!hasValue(broadcast, QStringLiteral("allNewProductCount")))
         broadcast.insert(QStringLiteral("allNewProductCount"),
                          stockAfterSale(received, context, fresh));
+    stampSaleMoment(broadcast);
+    // The server sends the invoice SMS the counter asked for, to the sale's customer.
+    if (!hasValue(broadcast, QStringLiteral("sendFactor")))
+        broadcast.insert(QStringLiteral("sendFactor"),
+                         received.value(QStringLiteral("activeSMS")).toString() ==
+                                 QLatin1String("true") &&
+                             !broadcast.value(QStringLiteral("phone")).toString().isEmpty());
     QVariantMap kept{{"phone", broadcast.value(QStringLiteral("phone")).toString()},
                      {"lines", saleLines(received)},
                      {"payId", received.value(QStringLiteral("payId")).toString()}};
-    // What the books and a later download show of the sale; its time is the sender's when it
-    // gave one, else when the double registered it.
+    // What the books and a later download show of the sale, its moment included.
     for (const char* key : {"off", "clubOff", "debt", "hasDebt", "seqId", "deviceCode", "turn",
                             "date", "time", "deviceId"}) {
         if (hasValue(broadcast, QLatin1String(key)))
             kept.insert(QLatin1String(key), broadcast.value(QLatin1String(key)));
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    if (!kept.contains(QStringLiteral("date")))
-        kept.insert(QStringLiteral("date"), now.date().toString(QStringLiteral("yyyy-MM-dd")));
-    if (!kept.contains(QStringLiteral("time")))
-        kept.insert(QStringLiteral("time"), now.time().toString(QStringLiteral("HH:mm")));
     if (fresh)
         rememberSale(context, broadcast.value(QStringLiteral("invoiceId")).toLongLong(), kept);
     return {Outgoing{broadcast}};
@@ -806,6 +817,11 @@ QList<Outgoing> answerNewTableOrder(const QVariantMap& received, AnswerContext& 
         context.storeMemory.insert(QStringLiteral("turn"), turn);
         broadcast.insert(QStringLiteral("turn"), turn);
     }
+    // The order's number goes with its sale when it is checked out.
+    QVariantMap turns = context.storeMemory.value(QStringLiteral("orderTurns")).toMap();
+    turns.insert(broadcast.value(QStringLiteral("invoiceId")).toString(),
+                 broadcast.value(QStringLiteral("turn")));
+    context.storeMemory.insert(QStringLiteral("orderTurns"), turns);
     return {Outgoing{broadcast}};
 }
 
@@ -850,6 +866,12 @@ QList<Outgoing> answerTableSale(const QVariantMap& received, AnswerContext& cont
                          phone.isEmpty() ? QStringLiteral("0") : phone);
     if (!hasValue(broadcast, QStringLiteral("debt")))
         broadcast.insert(QStringLiteral("debt"), 0);
+    const QVariant turn = context.storeMemory.value(QStringLiteral("orderTurns"))
+                              .toMap()
+                              .value(broadcast.value(QStringLiteral("invoiceId")).toString());
+    if (!hasValue(broadcast, QStringLiteral("turn")) && turn.isValid())
+        broadcast.insert(QStringLiteral("turn"), turn);
+    stampSaleMoment(broadcast);
     return {Outgoing{broadcast}};
 }
 
@@ -989,8 +1011,8 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("editInvoiceOrders"), keepingOrderStock(echoAnswer)},
         {QStringLiteral("deleteOrder"), keepingOrderStock(echoAnswer)},
         {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
-        {QStringLiteral("addFactorCheck"), answerNewPurchase},
-        {QStringLiteral("editFactorCheck"), answerEditPurchase},
+        {QStringLiteral("addFactorCheck"), keepingPastPrices(answerNewPurchase)},
+        {QStringLiteral("editFactorCheck"), keepingPastPrices(answerEditPurchase)},
         {QStringLiteral("deleteCheck"), answerDeletePurchase},
         {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
         {QStringLiteral("deleteInitCheck"), answerDeleteMaterialPurchase},
@@ -998,10 +1020,10 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("addNewProviderOrder"), withNewId(QStringLiteral("invoiceId"))},
         {QStringLiteral("addInitStoreProduct"), answerNewMaterial},
         {QStringLiteral("updateStoreInitProduct"), answerMaterialUpdate},
-        {QStringLiteral("editStoreProductCountByFormula"), answerProduction},
+        {QStringLiteral("editStoreProductCountByFormula"), keepingPastPrices(answerProduction)},
         {QStringLiteral("addStoreProduct"), remembering(answerNewProduct)},
-        {QStringLiteral("updateStoreProduct"), remembering(answerUpdateProduct)},
-        {QStringLiteral("editStoreProductCount"), answerStockChange},
+        {QStringLiteral("updateStoreProduct"), keepingPastPrices(remembering(answerUpdateProduct))},
+        {QStringLiteral("editStoreProductCount"), keepingPastPrices(answerStockChange)},
         {QStringLiteral("deleteStoreProduct"), answerDeleteProduct},
         {QStringLiteral("deleteMultipleStoreProducts"), answerBulkDelete},
         {QStringLiteral("bulkIncreasePrice"), answerBulkPrice},

@@ -45,6 +45,16 @@ QString pageKey(const QString& syncType, int page) {
     return syncType + QLatin1Char('#') + QString::number(page);
 }
 
+// The store's SMS credit as the server counts it: the invoice SMS its sale answers sent
+// (store_keeping_answers) are taken from it first, two each, never below 0.
+int smsCreditNow(StoreFixture& store, TestServer& server) {
+    QVariantMap& books = server.storeMemory(store.userId);
+    const qint64 sent = books.take(QStringLiteral("invoiceSmsSent")).toLongLong();
+    if (store.smsCredit != groupsms::kUnlimited && sent > 0)
+        store.smsCredit = int(std::max<qint64>(0, store.smsCredit - 2 * sent));
+    return store.smsCredit;
+}
+
 // "2024/3/7T10:00" and "2024-03-07" alike as a date; invalid when it is none.
 QDate rowDate(const QString& text) {
     QString date = text.trimmed();
@@ -127,7 +137,13 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
             }
             return json(answer);
         }
+        // The download reflects every broadcast numbered so far (the books follow each answer
+        // as it is made); its pages are read from this same moment.
+        const qint64 mark = state.server().downloadMark(
+            store->userId, store->summary.value(QStringLiteral("last_temp_id")).toInteger());
         const QVariantMap& books = state.server().storeMemory(store->userId);
+        if (!request.field(QStringLiteral("deviceId")).isEmpty())
+            state.keepDownloadBooks(store->userId, books);
         QJsonObject counts;
         for (auto it = store->rows.cbegin(); it != store->rows.cend(); ++it) {
             counts.insert(it.key(), static_cast<int>(rowsNow(it.key(), it.value(), books).size()));
@@ -135,21 +151,9 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
         QJsonObject answer = store->summary;
         // The credit the home check reports, unless the fixture's summary names its own.
         if (!answer.contains(QStringLiteral("smsCount")))
-            answer.insert(QStringLiteral("smsCount"), store->smsCredit);
-        // The download holds what the answers so far did: the device goes on after them. A
-        // broadcast a test put in (a missed one, say) is not in the download and still comes
-        // from the backlog, with everything after it.
-        qint64 downloaded = answer.value(QStringLiteral("last_temp_id")).toInteger();
-        for (const TestServer::BacklogEntry& entry :
-             state.server().storedBroadcasts(store->userId)) {
-            if (entry.id <= downloaded)
-                continue;
-            if (!entry.answered)
-                break;
-            downloaded = entry.id;
-        }
-        if (answer.contains(QStringLiteral("last_temp_id")) || downloaded > 0)
-            answer.insert(QStringLiteral("last_temp_id"), downloaded);
+            answer.insert(QStringLiteral("smsCount"), smsCreditNow(*store, state.server()));
+        if (answer.contains(QStringLiteral("last_temp_id")) || mark > 0)
+            answer.insert(QStringLiteral("last_temp_id"), mark);
         answer.insert(QStringLiteral("check"), true);
         answer.insert(QStringLiteral("counts"), counts);
         return json(answer);
@@ -165,8 +169,8 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
     }
     const int batch = std::max(1, store->summary.value(QStringLiteral("batch_size")).toInt(1000));
     // The store as the double holds it now, not as it started (store_books.h).
-    QJsonArray rows =
-        rowsNow(syncType, store->rows.value(syncType), state.server().storeMemory(store->userId));
+    QJsonArray rows = rowsNow(syncType, store->rows.value(syncType),
+                              state.booksForPage(store->userId, syncType, page));
     if (syncType == QLatin1String("invoices")) {
         // The server keeps back invoices older than "date_from".
         const QDate from = rowDate(request.field(QStringLiteral("date_from")));
@@ -506,9 +510,9 @@ QHttpServerResponse helpSend(const LoggedRequest& request, HttpState& state) {
 const QString kHome = QStringLiteral("apis/home");
 
 // The store's own SMS credit, unless the test set the home answer itself.
-void reportSmsCredit(QJsonObject& answer, const StoreFixture* store) {
+void reportSmsCredit(QJsonObject& answer, StoreFixture* store, TestServer& server) {
     if (store && store->home.isEmpty()) {
-        answer.insert(QStringLiteral("smsCount"), store->smsCredit);
+        answer.insert(QStringLiteral("smsCount"), smsCreditNow(*store, server));
     }
 }
 
@@ -544,7 +548,7 @@ QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         answer.insert(it.key(), it.value());
     }
-    reportSmsCredit(answer, store);
+    reportSmsCredit(answer, store, state.server());
     return json(answer);
 }
 
@@ -570,7 +574,7 @@ QHttpServerResponse sendListSms(const LoggedRequest& request, HttpState& state) 
                                      {QStringLiteral("cost"), 1200 * parts}});
     }
     // Every part sent to every number is one SMS of the credit (an unlimited credit stays).
-    if (store->smsCredit != groupsms::kUnlimited) {
+    if (smsCreditNow(*store, state.server()) != groupsms::kUnlimited) {
         store->smsCredit =
             int(std::max<qint64>(0, store->smsCredit - parts * qint64(phones.size())));
     }
@@ -1026,6 +1030,32 @@ void HttpState::addStore(const StoreFixture& store) {
     // Purchases and production are answered from the raw materials the store downloads.
     _server->rememberInitProducts(
         store.userId, store.rows.value(QStringLiteral("init_products")).toVariantList());
+}
+
+void HttpState::keepDownloadBooks(qint64 storeId, const QVariantMap& books) {
+    _downloads.insert(storeId, DownloadBooks{books});
+}
+
+const QVariantMap& HttpState::booksForPage(qint64 storeId, const QString& syncType, int page) {
+    static const QStringList order{
+        QStringLiteral("users"),          QStringLiteral("products"),
+        QStringLiteral("invoices"),       QStringLiteral("expenses"),
+        QStringLiteral("checks"),         QStringLiteral("providers"),
+        QStringLiteral("waiting_invoices"), QStringLiteral("init_products"),
+        QStringLiteral("init_formulas"),  QStringLiteral("user_transactions"),
+        QStringLiteral("reminders"),      QStringLiteral("employees"),
+        QStringLiteral("attendance"),     QStringLiteral("advances"),
+        QStringLiteral("salary_slips")};
+    const auto found = _downloads.find(storeId);
+    const int kind = static_cast<int>(order.indexOf(syncType));
+    if (found != _downloads.end() && kind >= 0 &&
+        (kind > found->kind || (kind == found->kind && page > found->page))) {
+        found->kind = kind;
+        found->page = page;
+        return found->books;
+    }
+    _downloads.remove(storeId);
+    return _server->storeMemory(storeId);
 }
 
 StoreFixture* HttpState::storeByPhone(const QString& phone) {

@@ -103,6 +103,12 @@ public:
     bool takePageRefusal(const QString& syncType, int page);
     std::optional<QJsonArray> pageReplacement(const QString& syncType, int page) const;
     const std::optional<std::optional<QString>>& summaryRefusal() const { return _summaryRefusal; }
+    // A download's pages are read from the store as its summary saw it: the summary of a
+    // sign-in (it names the device) keeps the store's books, and the pages that follow it in
+    // the download's order read them; any other page (a re-download of the products, say)
+    // reads the store as it is now.
+    void keepDownloadBooks(qint64 storeId, const QVariantMap& books);
+    const QVariantMap& booksForPage(qint64 storeId, const QString& syncType, int page);
     TestServer& server() const { return *_server; }
 
     // ---- Store profile and delivery addresses ----
@@ -142,6 +148,12 @@ private:
     QHash<QString, int> _pageRefusals;
     QHash<QString, QJsonArray> _pageReplacements;
     std::optional<std::optional<QString>> _summaryRefusal;
+    struct DownloadBooks {
+        QVariantMap books;
+        int kind = -1;  // the download order's index of the last page read
+        int page = 0;
+    };
+    QHash<qint64, DownloadBooks> _downloads;
     QString _tilesFolder;
 };
 

@@ -101,9 +101,14 @@ struct CurrentRows {
         if (stock.contains(key))
             keepChanged(row, QStringLiteral("count"), stock.value(key).toDouble());
         const QVariantMap held = prices.value(key).toMap();
-        if (held.contains(QStringLiteral("price")))
-            keepChanged(row, QStringLiteral("price"),
-                        held.value(QStringLiteral("price")).toDouble());
+        // The prices as the day's answers left them, the previous ones included.
+        for (const auto& [column, kept] :
+             {std::pair{"price", "price"}, std::pair{"productionPrice", "productionPrice"},
+              std::pair{"pastSalePrice", "pastPrice"},
+              std::pair{"pastProductionPrice", "pastProductionPrice"}}) {
+            if (held.contains(QLatin1String(kept)))
+                keepChanged(row, QLatin1String(column), held.value(QLatin1String(kept)).toDouble());
+        }
         listed.insert(key);
         rows.append(row);
     }
@@ -185,15 +190,13 @@ QJsonArray invoicesNow(const QJsonArray& fixtureRows, const QVariantMap& memory)
         if (deleted.contains(key))
             continue;
         // A credit sale of the store's own rows that was paid since: its paid part and credit
-        // flag as the payments left them (an untouched one keeps the form its row gave them).
+        // flag as the payments left them on every device (an untouched one keeps the form its
+        // row gave them).
         const QVariantMap debt = owed.value(key).toMap();
-        const qint64 paidSince = debt.value(QStringLiteral("amount")).toLongLong() -
-                                 debt.value(QStringLiteral("left")).toLongLong();
-        if (!debt.isEmpty() && (paidSince != 0 || debt.value(QStringLiteral("settled")).toBool())) {
-            row.insert(QStringLiteral("debt"),
-                       jsonnum::intOr(row.value(QStringLiteral("debt"))) + paidSince);
-            row.insert(QStringLiteral("hasDebt"), !debt.value(QStringLiteral("settled")).toBool());
-        }
+        if (debt.contains(QStringLiteral("storedDebt")))
+            row.insert(QStringLiteral("debt"), debt.value(QStringLiteral("storedDebt")).toLongLong());
+        if (debt.value(QStringLiteral("settled")).toBool())
+            row.insert(QStringLiteral("hasDebt"), false);
         rows.append(row);
     }
     for (const QJsonValue& value : registeredSales(memory)) {
@@ -203,10 +206,11 @@ QJsonArray invoicesNow(const QJsonArray& fixtureRows, const QVariantMap& memory)
                        sale.value(QStringLiteral("hasDebt")).toBool();
         qint64 paid = jsonnum::intOr(sale.value(QStringLiteral("debt")));
         if (!debt.isEmpty()) {
-            // What part payments and a settlement made of it since.
+            // What a settlement and the payment documents made of it since, as every device
+            // stores it: the credit flag, and the paid part a document names.
             hasDebt = !debt.value(QStringLiteral("settled")).toBool();
-            paid += debt.value(QStringLiteral("amount")).toLongLong() -
-                    debt.value(QStringLiteral("left")).toLongLong();
+            if (debt.contains(QStringLiteral("storedDebt")))
+                paid = debt.value(QStringLiteral("storedDebt")).toLongLong();
         }
         rows.append(QJsonObject{
             {QStringLiteral("id"), sale.value(QStringLiteral("id"))},
@@ -220,7 +224,10 @@ QJsonArray invoicesNow(const QJsonArray& fixtureRows, const QVariantMap& memory)
             {QStringLiteral("orders"), sale.value(QStringLiteral("lines"))},
             {QStringLiteral("debt"), paid},
             {QStringLiteral("hasDebt"), hasDebt},
-            {QStringLiteral("paymentItems"), sale.value(QStringLiteral("paymentItems"))},
+            // A registered sale's payment forms, {} until it is paid, as every device stores it.
+            {QStringLiteral("paymentItems"), sale.contains(QStringLiteral("paymentItems"))
+                                                 ? sale.value(QStringLiteral("paymentItems"))
+                                                 : QJsonValue(QJsonObject())},
             {QStringLiteral("device"), sale.value(QStringLiteral("deviceCode"))}});
     }
     return rows;

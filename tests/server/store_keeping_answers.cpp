@@ -1,6 +1,7 @@
 #include "server/store_keeping_answers.h"
 
 #include "models/order_lines.h"
+#include "models/sale_customer_id.h"
 #include "util/json_number.h"
 
 #include <QDateTime>
@@ -156,16 +157,11 @@ void followOrder(const QVariantMap& broadcast, AnswerContext& context) {
         sale.insert(QStringLiteral("phone"), broadcast.value(QStringLiteral("phone")).toString());
         // The books and a later download show it with the figures a counter sale keeps: its
         // discounts, cash part, credit flag, number, device and moment of sale.
-        for (const char* key :
-             {"off", "clubOff", "debt", "hasDebt", "seqId", "deviceCode", "turn", "deviceId"}) {
+        for (const char* key : {"off", "clubOff", "debt", "hasDebt", "seqId", "deviceCode", "turn",
+                                "deviceId", "date", "time"}) {
             if (broadcast.contains(QLatin1String(key)))
                 sale.insert(QLatin1String(key), broadcast.value(QLatin1String(key)));
         }
-        const QDateTime now = QDateTime::currentDateTime();
-        if (!sale.contains(QStringLiteral("date")))
-            sale.insert(QStringLiteral("date"), now.date().toString(QStringLiteral("yyyy-MM-dd")));
-        if (!sale.contains(QStringLiteral("time")))
-            sale.insert(QStringLiteral("time"), now.time().toString(QStringLiteral("HH:mm")));
         sales.insert(QString::number(idIn(broadcast.value(QStringLiteral("newInvoiceId")))), sale);
         context.storeMemory.insert(kSales, sales);
     }
@@ -315,6 +311,10 @@ void followPaymentDocument(const QVariantMap& details, AnswerContext& context) {
         entry.insert(QStringLiteral("left"), left);
         if (left == 0)
             entry.insert(QStringLiteral("settled"), true);
+        // The sale's paid part as every device stores it from this document.
+        if (paid.contains(QStringLiteral("debt")))
+            entry.insert(QStringLiteral("storedDebt"),
+                         jsonnum::intOr(paid.value(QStringLiteral("debt"))));
         owed.insert(key, entry);
     }
     context.storeMemory.insert(kOwed, owed);
@@ -351,6 +351,47 @@ void spendClubCredit(const QVariantMap& broadcast, qint64 saleId, AnswerContext&
     spent.insert(QString::number(saleId), clubOff);
     context.storeMemory.insert(kClubSpent, spent);
     moveClubCredit(context, phone, -clubOff);
+}
+
+// A sale to a phone no customer of the store has makes that customer, as every device makes it:
+// named as the sale names it ("userName") and numbered by the sale's moment (the next free id
+// from there). A device that signs in later downloads it, and a club prize given to its id
+// reaches its credit.
+void keepSaleCustomer(const QVariantMap& broadcast, AnswerContext& context) {
+    const QString phone = broadcast.value(QStringLiteral("phone")).toString();
+    QVariantMap customers = context.storeMemory.value(kCustomers).toMap();
+    if (phone.isEmpty() || std::find(customers.cbegin(), customers.cend(), QVariant(phone)) !=
+                               customers.cend())
+        return;
+    qint64 id = salecustomer::idOf(broadcast.value(QStringLiteral("date")).toString(),
+                                   broadcast.value(QStringLiteral("time")).toString(),
+                                   QDateTime::currentSecsSinceEpoch());
+    while (customers.contains(QString::number(id))) ++id;
+    customers.insert(QString::number(id), phone);
+    context.storeMemory.insert(kCustomers, customers);
+    QVariantMap added = context.storeMemory.value(QStringLiteral("addedCustomers")).toMap();
+    added.insert(QString::number(id),
+                 QVariantMap{{"id", id},
+                             {"name", broadcast.value(QStringLiteral("userName")).toString()},
+                             {"phone", phone},
+                             {"address", QString()}});
+    context.storeMemory.insert(QStringLiteral("addedCustomers"), added);
+}
+
+// An invoice SMS the server sent with a sale ("sendFactor" true) is taken from the store's SMS
+// credit, once per sale; the HTTP routes settle the count before they report the credit.
+void countInvoiceSms(const QVariantMap& broadcast, qint64 saleId, AnswerContext& context) {
+    const QVariant send = broadcast.value(QStringLiteral("sendFactor"));
+    if (!(send.toBool() || send.toString() == QLatin1String("true")))
+        return;
+    QVariantMap counted = context.storeMemory.value(QStringLiteral("smsSales")).toMap();
+    if (counted.contains(QString::number(saleId)))
+        return;
+    counted.insert(QString::number(saleId), true);
+    context.storeMemory.insert(QStringLiteral("smsSales"), counted);
+    context.storeMemory.insert(
+        QStringLiteral("invoiceSmsSent"),
+        context.storeMemory.value(QStringLiteral("invoiceSmsSent")).toLongLong() + 1);
 }
 
 }  // namespace
@@ -453,7 +494,9 @@ Answer keepingClubCredit(Answer inner) {
             if (refusedSale(broadcast))
                 continue;
             if (const qint64 saleId = registeredSaleId(broadcast)) {
+                keepSaleCustomer(broadcast, context);
                 spendClubCredit(broadcast, saleId, context);
+                countInvoiceSms(broadcast, saleId, context);
             } else if (type == QLatin1String("updateWinnersLottery")) {
                 for (const QVariant& item : broadcast.value(QStringLiteral("details")).toList()) {
                     const QVariantMap winner = item.toMap();
@@ -472,6 +515,56 @@ Answer keepingClubCredit(Answer inner) {
                 context.storeMemory.insert(QStringLiteral("addedCustomers"), added);
             }
         }
+        return out;
+    };
+}
+
+Answer keepingPastPrices(Answer inner) {
+    return [inner](const QVariantMap& received, AnswerContext& context) {
+        const QVariantMap before = context.storeMemory.value(QStringLiteral("products")).toMap();
+        const QList<Outgoing> out = inner(received, context);
+        QVariantMap products = context.storeMemory.value(QStringLiteral("products")).toMap();
+        const auto makePast = [&](qint64 id, const char* price, const char* past) {
+            const QString key = QString::number(id);
+            if (!before.contains(key) || !products.contains(key))
+                return;
+            QVariantMap product = products.value(key).toMap();
+            product.insert(QLatin1String(past), before.value(key).toMap().value(QLatin1String(price)));
+            products.insert(key, product);
+        };
+        const QString type = typeOf(received);
+        if (type == QLatin1String("addFactorCheck") || type == QLatin1String("editFactorCheck")) {
+            QVariant lines = received.value(QStringLiteral("allLogs"));
+            if (lines.typeId() == QMetaType::QString)
+                lines = QJsonDocument::fromJson(lines.toString().toUtf8()).toVariant();
+            for (const QVariant& item : lines.toList()) {
+                const QVariantMap line = item.toMap();
+                const qint64 id = idIn(line.value(QStringLiteral("productId")));
+                if (jsonnum::readInt(line.value(QStringLiteral("salePrice"))).value_or(0) > 0)
+                    makePast(id, "price", "pastPrice");
+                if (jsonnum::readInt(line.value(QStringLiteral("productionPrice"))).value_or(0) > 0)
+                    makePast(id, "productionPrice", "pastProductionPrice");
+            }
+        } else if (type == QLatin1String("updateStoreProduct")) {
+            for (const Outgoing& o : out) {
+                const qint64 id = idIn(o.broadcast.value(QStringLiteral("productId")));
+                if (o.broadcast.contains(QStringLiteral("price")))
+                    makePast(id, "price", "pastPrice");
+                if (o.broadcast.contains(QStringLiteral("productionPrice")))
+                    makePast(id, "productionPrice", "pastProductionPrice");
+            }
+        } else {
+            // A stock raise ("add") or production.
+            const bool raised = type == QLatin1String("editStoreProductCountByFormula") ||
+                                received.value(QStringLiteral("changeType")).toString() ==
+                                    QLatin1String("add");
+            const qint64 id = idIn(received.value(QStringLiteral("storeProductId")));
+            if (raised) {
+                makePast(id, "price", "pastPrice");
+                makePast(id, "productionPrice", "pastProductionPrice");
+            }
+        }
+        context.storeMemory.insert(QStringLiteral("products"), products);
         return out;
     };
 }

@@ -42,8 +42,19 @@ void rememberOpenDebts(QVariantMap& storeMemory, const QVariantList& invoiceRows
 // Club credit as the server keeps it per customer (by phone): a customer's download row gives
 // its "lottery", "updateWinnersLottery" raises each winner's ("details" [{userId, discount}]),
 // and a registered sale (counter, upload or table) spends its "clubOff" from its customer's
-// credit once per sale, never below 0. "addNewStoreUser" answers teach it the customer's id.
+// credit once per sale, never below 0. "addNewStoreUser" answers teach it the customer's id; a
+// sale to a phone no customer has makes that customer, numbered by the sale's moment as every
+// device numbers it (salecustomer::idOf), so a later download holds it and a prize reaches it.
+// A sale that sent an invoice SMS ("sendFactor") takes it from the store's SMS credit (two per
+// SMS, counted once per sale).
 Answer keepingClubCredit(Answer inner);
+
+// A product's previous prices as every device keeps them ("pastPrice", "pastProductionPrice" in
+// the products the double holds, which a later download serves): a purchase line with a new sale
+// or buy price makes the price it replaces the previous one, an edit that names a price likewise,
+// and a stock raise or production (which carry the new prices) makes both current prices the
+// previous ones. A bulk change leaves them.
+Answer keepingPastPrices(Answer inner);
 
 // Teaches the club memory customers (rows with "id", "phone" and maybe "lottery").
 void rememberCustomers(QVariantMap& storeMemory, const QVariantList& rows);

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -146,6 +147,40 @@ void TestServer::setNextTemporaryId(qint64 storeId, qint64 id) {
 
 QList<TestServer::BacklogEntry> TestServer::storedBroadcasts(qint64 storeId) const {
     return _stores.value(storeId).log;
+}
+
+qint64 TestServer::downloadMark(qint64 storeId, qint64 floor) {
+    const QString kind = QStringLiteral("addNewProviderOrder");
+    const auto isOrder = [&](const BacklogEntry& entry) {
+        return entry.data.value(QStringLiteral("message")).toString() == kind;
+    };
+    const QList<BacklogEntry> log = store(storeId).log;
+    qint64 mark = floor;
+    for (const BacklogEntry& entry : log) {
+        if (!isOrder(entry))
+            mark = std::max(mark, entry.id);
+    }
+    // Each supplier order's newest state at or before the mark, and whether it comes again
+    // after it.
+    QMap<qint64, QVariantMap> before;
+    QSet<qint64> after;
+    for (const BacklogEntry& entry : log) {
+        if (!isOrder(entry))
+            continue;
+        const qint64 order = entry.data.value(QStringLiteral("invoiceId")).toLongLong();
+        if (entry.id <= mark)
+            before.insert(order, entry.data);
+        else
+            after.insert(order);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (after.contains(it.key()))
+            continue;
+        QVariantMap again = it.value();
+        again.remove(QStringLiteral("temporaryId"));
+        number(storeId, again);
+    }
+    return mark;
 }
 
 qint64 TestServer::injectBroadcast(qint64 storeId, const QVariantMap& broadcast) {

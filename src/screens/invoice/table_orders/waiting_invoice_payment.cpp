@@ -489,9 +489,6 @@ void WaitingInvoicePayment::_onApproved(const QVariantMap& data) {
             jsonnum::readWhole(data.value(QStringLiteral("invoiceId"))).value_or(0);
         const bool sendFactor =
             data.value(QStringLiteral("sendFactor")).toString().toLower() == QLatin1String("true");
-        if (sendFactor) {
-            constants::chargeInvoiceSms();
-        }
         if (_services.statistics) {
             _services.statistics->refresh();
         }
