@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
@@ -55,14 +56,15 @@ const QString kDeviceC = QStringLiteral("WIN_DeviceC_tester");
 
 // The tables every device of the store holds alike, each with its key, and the columns that are
 // each device's own: a customer's `seqId` counts the customers in the order this device came to
-// hold them (its download, then the day).
+// hold them (its download, then the day); a product's `pCount` is the counter's cart (the stock
+// left once the line in the cart is taken), which only the download sets to the stock.
 struct SharedTable {
     const char* name;
     const char* key;
     QStringList ownColumns;
 };
 const QList<SharedTable> kShared = {
-    {"StoreProducts", "id", {}},
+    {"StoreProducts", "id", {QStringLiteral("pCount")}},
     {"StoreMainInvoices", "id", {}},
     {"StoreUsers", "id", {QStringLiteral("seqId")}},
     {"StoreUserTransactions", "id", {}},
@@ -406,7 +408,7 @@ class LateDeviceDayTest : public QObject {
                 differences << "customer of " + id;
         }
         differ("sales", rowsOn("A", "SELECT COUNT(*) AS n FROM StoreMainInvoices").value(0).value("n"),
-               sold.size());
+               int(sold.size()));
         const QJsonObject summary = doublehttp::postForm(
             *_server, "apis/init",
             {{"code", _store.userCode}, {"phone", _store.phone}, {"sync_type", "summary"}});

@@ -178,7 +178,7 @@ qint64 TestServer::downloadMark(qint64 storeId, qint64 floor) {
             continue;
         QVariantMap again = it.value();
         again.remove(QStringLiteral("temporaryId"));
-        number(storeId, again);
+        injectBroadcast(storeId, again);
     }
     return mark;
 }

@@ -94,8 +94,9 @@ public:
     // The running number a download of the store reflects (its summary's "last_temp_id"): the
     // newest broadcast the store's books hold, never below `floor` (the fixture's own). What no
     // download kind carries, the supplier orders ("addNewProviderOrder"), is announced again
-    // after it (numbered, kept for the backlog, not sent live), so a device that signs in later
-    // still gets them; a run of them already at the end of the backlog is left to come from it.
+    // after it, each order's newest state (a state the devices store insert-or-replace), so a
+    // device that signs in later still gets them; a run of them already at the end of the
+    // backlog is left to come from it.
     qint64 downloadMark(qint64 storeId, qint64 floor);
 
     // ---- Broadcasts ----
