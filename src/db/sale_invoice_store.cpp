@@ -187,9 +187,9 @@ int SaleInvoiceStore::updatePayment(qint64 id, const QString& paymentItems) {
 }
 
 int SaleInvoiceStore::updateHasDebt(qint64 id) {
-    const SqlResult result =
-        _db.run(QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = 0, remindPrice = 0 WHERE id = ?"),
-                {id});
+    const SqlResult result = _db.run(
+        QStringLiteral("UPDATE StoreMainInvoices SET hasDebt = 0, remindPrice = 0 WHERE id = ?"),
+        {id});
     return result.ok ? result.rowsAffected : -1;
 }
 

@@ -229,8 +229,7 @@ void storeNewSale(DB& db, const StoreMainInvoice& inv, const QVariantMap& data) 
     const QString name = isAbsent(data, QStringLiteral("userName"))
                              ? QString()
                              : textForm(data.value(QStringLiteral("userName")));
-    const qint64 id =
-        salecustomer::idOf(inv.date, inv.time, QDateTime::currentSecsSinceEpoch());
+    const qint64 id = salecustomer::idOf(inv.date, inv.time, QDateTime::currentSecsSinceEpoch());
     need(CustomerStore(db).addSaleCustomer(inv.phone, name, QString(), id), "addSaleCustomer");
 }
 

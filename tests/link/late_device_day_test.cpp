@@ -87,7 +87,7 @@ QVariantMap objectOf(const QString& text) {
 }
 
 QVariantMap line(qint64 product, double count, qint64 price, qint64 off = 0) {
-    return {{"productId", product}, {"count", count},           {"basePrice", price},
+    return {{"productId", product}, {"count", count},       {"basePrice", price},
             {"off", off},           {"productionPrice", 0}, {"name", QString()}};
 }
 
@@ -158,12 +158,12 @@ class LateDeviceDayTest : public QObject {
         if (!storesignin::byDownload(*_http, _store))
             return false;
         // The credit the home check reads at sign-in.
-        constants::setSmsCount(doublehttp::postForm(*_server, "apis/init",
-                                                    {{"code", _store.userCode},
-                                                     {"phone", _store.phone},
-                                                     {"sync_type", "summary"}})
-                                   .value("smsCount")
-                                   .toInt(-1));
+        constants::setSmsCount(
+            doublehttp::postForm(
+                *_server, "apis/init",
+                {{"code", _store.userCode}, {"phone", _store.phone}, {"sync_type", "summary"}})
+                .value("smsCount")
+                .toInt(-1));
         return true;
     }
 
@@ -249,8 +249,8 @@ class LateDeviceDayTest : public QObject {
     }
 
     bool applied(const QString& device, qint64 number) {
-        return !rowsOn(device, QStringLiteral("SELECT id FROM TemporaryData WHERE id = %1")
-                                   .arg(number))
+        return !rowsOn(device,
+                       QStringLiteral("SELECT id FROM TemporaryData WHERE id = %1").arg(number))
                     .isEmpty();
     }
 
@@ -285,16 +285,16 @@ class LateDeviceDayTest : public QObject {
         if (!message.contains(QStringLiteral("deviceId")))
             message.insert(QStringLiteral("deviceId"), device);
         const qint64 before = lastNumber();
-        constants::newService().invoke(
-            QStringLiteral("sendMessage"),
-            {{QStringLiteral("message"), compact(message)}, {QStringLiteral("deviceId"), kDeviceA}});
+        constants::newService().invoke(QStringLiteral("sendMessage"),
+                                       {{QStringLiteral("message"), compact(message)},
+                                        {QStringLiteral("deviceId"), kDeviceA}});
         if (!QTest::qWaitFor([&] { return lastNumber() > before; }, 10000))
             return 0;
         const QList<TestServer::BacklogEntry> kept = _server->storedBroadcasts(kStore);
         for (const TestServer::BacklogEntry& entry : kept) {
             if (entry.id > before)
                 return QTest::qWaitFor([&] { return applied("A", entry.id); }, 10000) ? entry.id
-                                                                                     : 0;
+                                                                                      : 0;
         }
         return 0;
     }
@@ -354,19 +354,17 @@ class LateDeviceDayTest : public QObject {
         const QVariantMap& memory = _server->storeMemory(kStore);
         const QJsonObject books = testserver::storeBooks(memory);
         QStringList differences;
-        const auto differ = [&](const QString& what, const QVariant& device,
-                                const QVariant& kept) {
+        const auto differ = [&](const QString& what, const QVariant& device, const QVariant& kept) {
             if (device.toDouble() != kept.toDouble())
                 differences << QStringLiteral("%1: A %2, the double %3")
                                    .arg(what, device.toString(), kept.toString());
         };
         const QJsonObject stock = books.value("stock").toObject();
-        for (const QVariantMap& row :
-             rowsOn("A", "SELECT id, count, price, pastPrice, productionPrice FROM StoreProducts")) {
+        for (const QVariantMap& row : rowsOn(
+                 "A", "SELECT id, count, price, pastPrice, productionPrice FROM StoreProducts")) {
             const QString id = row.value("id").toString();
             differ("stock of " + id, row.value("count"), stock.value(id).toVariant());
-            const QVariantMap held =
-                memory.value("products").toMap().value(id).toMap();
+            const QVariantMap held = memory.value("products").toMap().value(id).toMap();
             differ("price of " + id, row.value("price"), held.value("price"));
             if (held.contains("pastPrice"))
                 differ("previous price of " + id, row.value("pastPrice"), held.value("pastPrice"));
@@ -376,8 +374,8 @@ class LateDeviceDayTest : public QObject {
             differ("club credit of " + row.value("phone").toString(), row.value("lottery"),
                    credit.value(row.value("phone").toString()).toVariant());
         int customers = 0;
-        for (const QJsonValue& value : testserver::rowsNow("users", _store.rows.value("users"),
-                                                           memory)) {
+        for (const QJsonValue& value :
+             testserver::rowsNow("users", _store.rows.value("users"), memory)) {
             ++customers;
             differ("customer " + value.toObject().value("phone").toString() + " on A",
                    rowsOn("A", "SELECT COUNT(*) AS n FROM StoreUsers WHERE phone = '" +
@@ -407,7 +405,8 @@ class LateDeviceDayTest : public QObject {
             if (row.value("phone").toString() != sale.value("name").toString())
                 differences << "customer of " + id;
         }
-        differ("sales", rowsOn("A", "SELECT COUNT(*) AS n FROM StoreMainInvoices").value(0).value("n"),
+        differ("sales",
+               rowsOn("A", "SELECT COUNT(*) AS n FROM StoreMainInvoices").value(0).value("n"),
                int(sold.size()));
         const QJsonObject summary = doublehttp::postForm(
             *_server, "apis/init",
@@ -451,22 +450,21 @@ class LateDeviceDayTest : public QObject {
         const qint64 second = placeOrder({{kCake, 1, 0}, {kSugar, 0.375, 0}}, "4", kDeviceC);
         QVERIFY(first > 0 && second > 0);
         QVERIFY(send({{"type", "editInvoiceOrders"},
-                      {"allOrders", orderlines::editedLinesText(
-                                        {{kSugar, 0.75, 0.5, 0}, {kEspresso, 1, 1, 0}})},
+                      {"allOrders",
+                       orderlines::editedLinesText({{kSugar, 0.75, 0.5, 0}, {kEspresso, 1, 1, 0}})},
                       {"invoiceId", first},
                       {"tableNumber", "3"}},
                      kDeviceB));
         // A purchase of espresso at new prices (1,500 becomes the previous price), then 10 % on
         // espresso and cake in bulk.
         QVERIFY(send({{"type", "addFactorCheck"},
-                      {"allLogs",
-                       QVariantList{QVariantMap{{"productId", kEspresso},
-                                                {"count", 10},
-                                                {"productName", "قهوه اسپرسو"},
-                                                {"productUnit", "عدد"},
-                                                {"salePrice", 1600},
-                                                {"productionPrice", 950},
-                                                {"newSerial", QVariant()}}}},
+                      {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
+                                                           {"count", 10},
+                                                           {"productName", "قهوه اسپرسو"},
+                                                           {"productUnit", "عدد"},
+                                                           {"salePrice", 1600},
+                                                           {"productionPrice", 950},
+                                                           {"newSerial", QVariant()}}}},
                       {"factorCode", "F-20"},
                       {"selectedProviderId", 0},
                       {"hasCheck", "0"},
@@ -498,8 +496,8 @@ class LateDeviceDayTest : public QObject {
         };
         QVERIFY(checkout(first, {line(kSugar, 0.75, 2000, 5), line(kEspresso, 1, 1760)}, 0, "",
                          false, kDeviceB));
-        QVERIFY(checkout(second, {line(kCake, 1, 49500), line(kSugar, 0.375, 2000, 5)}, 500,
-                         kNegar, true, kDeviceC));
+        QVERIFY(checkout(second, {line(kCake, 1, 49500), line(kSugar, 0.375, 2000, 5)}, 500, kNegar,
+                         true, kDeviceC));
         // C sells on credit to a new phone; A takes 1,000 of it.
         const qint64 credit = send(counterSale(kDeviceC, "C-1", {line(kEspresso, 2, 1500)}, 0, 0,
                                                kNewPhone, true, 0, "Test One"),
@@ -511,8 +509,8 @@ class LateDeviceDayTest : public QObject {
                 QStringLiteral("SELECT * FROM StoreMainInvoices WHERE id = ?"), {creditSale}),
             1000);
         QCOMPARE(entries.size(), 1);
-        QVERIFY(send(objectOf(debtrules::paymentDocumentMessage(kDeviceA, "1000", entries,
-                                                                kNewPhone, QString()))));
+        QVERIFY(send(objectOf(
+            debtrules::paymentDocumentMessage(kDeviceA, "1000", entries, kNewPhone, QString()))));
         // A's club page gives the new customer a prize of 1,000.
         const qint64 customer =
             DB::instance()
@@ -520,12 +518,12 @@ class LateDeviceDayTest : public QObject {
                              {kNewPhone})
                 .toLongLong();
         QVERIFY(customer > 0);
-        QVERIFY(send({{"type", "updateWinnersLottery"},
-                      {"details", QVariantList{QVariantMap{{"userId", customer},
-                                                           {"discount", 1000}}}}}));
+        QVERIFY(send(
+            {{"type", "updateWinnersLottery"},
+             {"details", QVariantList{QVariantMap{{"userId", customer}, {"discount", 1000}}}}}));
         // B sells a cake, and the sale is deleted from A's invoice detail.
-        const qint64 cake = send(counterSale(kDeviceB, "B-1", {line(kCake, 1, 49500)}, 0, 0, ""),
-                                 kDeviceB);
+        const qint64 cake =
+            send(counterSale(kDeviceB, "B-1", {line(kCake, 1, 49500)}, 0, 0, ""), kDeviceB);
         QVERIFY(cake);
         QVERIFY(send({{"type", "deleteMainStoreInvoice"},
                       {"invoiceId", answerOf(cake).value("invoiceId")}}));

@@ -348,10 +348,10 @@ QList<Outgoing> answerRegisteredSale(const QVariantMap& received, AnswerContext&
     stampSaleMoment(broadcast);
     // The server sends the invoice SMS the counter asked for, to the sale's customer.
     if (!hasValue(broadcast, QStringLiteral("sendFactor")))
-        broadcast.insert(QStringLiteral("sendFactor"),
-                         received.value(QStringLiteral("activeSMS")).toString() ==
-                                 QLatin1String("true") &&
-                             !broadcast.value(QStringLiteral("phone")).toString().isEmpty());
+        broadcast.insert(
+            QStringLiteral("sendFactor"),
+            received.value(QStringLiteral("activeSMS")).toString() == QLatin1String("true") &&
+                !broadcast.value(QStringLiteral("phone")).toString().isEmpty());
     QVariantMap kept{{"phone", broadcast.value(QStringLiteral("phone")).toString()},
                      {"lines", saleLines(received)},
                      {"payId", received.value(QStringLiteral("payId")).toString()}};

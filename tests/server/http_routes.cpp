@@ -1037,15 +1037,21 @@ void HttpState::keepDownloadBooks(qint64 storeId, const QVariantMap& books) {
 }
 
 const QVariantMap& HttpState::booksForPage(qint64 storeId, const QString& syncType, int page) {
-    static const QStringList order{
-        QStringLiteral("users"),          QStringLiteral("products"),
-        QStringLiteral("invoices"),       QStringLiteral("expenses"),
-        QStringLiteral("checks"),         QStringLiteral("providers"),
-        QStringLiteral("waiting_invoices"), QStringLiteral("init_products"),
-        QStringLiteral("init_formulas"),  QStringLiteral("user_transactions"),
-        QStringLiteral("reminders"),      QStringLiteral("employees"),
-        QStringLiteral("attendance"),     QStringLiteral("advances"),
-        QStringLiteral("salary_slips")};
+    static const QStringList order{QStringLiteral("users"),
+                                   QStringLiteral("products"),
+                                   QStringLiteral("invoices"),
+                                   QStringLiteral("expenses"),
+                                   QStringLiteral("checks"),
+                                   QStringLiteral("providers"),
+                                   QStringLiteral("waiting_invoices"),
+                                   QStringLiteral("init_products"),
+                                   QStringLiteral("init_formulas"),
+                                   QStringLiteral("user_transactions"),
+                                   QStringLiteral("reminders"),
+                                   QStringLiteral("employees"),
+                                   QStringLiteral("attendance"),
+                                   QStringLiteral("advances"),
+                                   QStringLiteral("salary_slips")};
     const auto found = _downloads.find(storeId);
     const int kind = static_cast<int>(order.indexOf(syncType));
     if (found != _downloads.end() && kind >= 0 &&

@@ -194,7 +194,8 @@ QJsonArray invoicesNow(const QJsonArray& fixtureRows, const QVariantMap& memory)
         // row gave them).
         const QVariantMap debt = owed.value(key).toMap();
         if (debt.contains(QStringLiteral("storedDebt")))
-            row.insert(QStringLiteral("debt"), debt.value(QStringLiteral("storedDebt")).toLongLong());
+            row.insert(QStringLiteral("debt"),
+                       debt.value(QStringLiteral("storedDebt")).toLongLong());
         if (debt.value(QStringLiteral("settled")).toBool())
             row.insert(QStringLiteral("hasDebt"), false);
         rows.append(row);

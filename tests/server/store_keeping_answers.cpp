@@ -360,8 +360,8 @@ void spendClubCredit(const QVariantMap& broadcast, qint64 saleId, AnswerContext&
 void keepSaleCustomer(const QVariantMap& broadcast, AnswerContext& context) {
     const QString phone = broadcast.value(QStringLiteral("phone")).toString();
     QVariantMap customers = context.storeMemory.value(kCustomers).toMap();
-    if (phone.isEmpty() || std::find(customers.cbegin(), customers.cend(), QVariant(phone)) !=
-                               customers.cend())
+    if (phone.isEmpty() ||
+        std::find(customers.cbegin(), customers.cend(), QVariant(phone)) != customers.cend())
         return;
     qint64 id = salecustomer::idOf(broadcast.value(QStringLiteral("date")).toString(),
                                    broadcast.value(QStringLiteral("time")).toString(),
@@ -529,7 +529,8 @@ Answer keepingPastPrices(Answer inner) {
             if (!before.contains(key) || !products.contains(key))
                 return;
             QVariantMap product = products.value(key).toMap();
-            product.insert(QLatin1String(past), before.value(key).toMap().value(QLatin1String(price)));
+            product.insert(QLatin1String(past),
+                           before.value(key).toMap().value(QLatin1String(price)));
             products.insert(key, product);
         };
         const QString type = typeOf(received);
@@ -555,9 +556,9 @@ Answer keepingPastPrices(Answer inner) {
             }
         } else {
             // A stock raise ("add") or production.
-            const bool raised = type == QLatin1String("editStoreProductCountByFormula") ||
-                                received.value(QStringLiteral("changeType")).toString() ==
-                                    QLatin1String("add");
+            const bool raised =
+                type == QLatin1String("editStoreProductCountByFormula") ||
+                received.value(QStringLiteral("changeType")).toString() == QLatin1String("add");
             const qint64 id = idIn(received.value(QStringLiteral("storeProductId")));
             if (raised) {
                 makePast(id, "price", "pastPrice");

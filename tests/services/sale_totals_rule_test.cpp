@@ -119,37 +119,45 @@ private slots:
         const auto stored =
             CounterSaleRecords::storeOffline(sale, QDateTime(QDate(2025, 3, 7), QTime(10, 0)));
         QVERIFY(stored.written);
-        const qint64 ownId =
-            DB::instance()
-                .selectValue(QStringLiteral("SELECT id FROM StoreMainInvoices WHERE paymentItems = 'P-1'"))
-                .toLongLong();
+        const qint64 ownId = DB::instance()
+                                 .selectValue(QStringLiteral(
+                                     "SELECT id FROM StoreMainInvoices WHERE paymentItems = 'P-1'"))
+                                 .toLongLong();
         QCOMPARE(storedTotals(ownId), expected);
 
         // The sale's broadcast on another device.
-        const bfix::Applied applied = bfix::apply(
-            {{"message", "addMainOrder"}, {"invoiceId", 9000},     {"phone", "09120000009"},
-             {"allOrders", sale.lines},   {"off", off},            {"clubOff", clubOff},
-             {"debt", cash},              {"hasDebt", credit},     {"allNewProductCount", QVariantList{}},
-             {"seqId", 1},                {"turn", 1},             {"date", sale.date},
-             {"time", sale.time},         {"deviceId", "device-B"}});
+        const bfix::Applied applied = bfix::apply({{"message", "addMainOrder"},
+                                                   {"invoiceId", 9000},
+                                                   {"phone", "09120000009"},
+                                                   {"allOrders", sale.lines},
+                                                   {"off", off},
+                                                   {"clubOff", clubOff},
+                                                   {"debt", cash},
+                                                   {"hasDebt", credit},
+                                                   {"allNewProductCount", QVariantList{}},
+                                                   {"seqId", 1},
+                                                   {"turn", 1},
+                                                   {"date", sale.date},
+                                                   {"time", sale.time},
+                                                   {"deviceId", "device-B"}});
         QVERIFY2(applied.ok, qPrintable(applied.error));
         QCOMPARE(storedTotals(9000), expected);
 
         // The first download of a device that signs in later.
         initrows::RowContext context;
         context.today = QDate(2025, 3, 7);
-        const QVariantList row = initrows::convert(
-            QStringLiteral("invoices"),
-            QJsonObject{{"id", 9000},
-                        {"name", "09120000009"},
-                        {"orders", QJsonArray::fromVariantList(sale.lines)},
-                        {"off", off},
-                        {"clubOff", clubOff},
-                        {"debt", cash},
-                        {"hasDebt", credit},
-                        {"date", sale.date},
-                        {"time", sale.time}},
-            context);
+        const QVariantList row =
+            initrows::convert(QStringLiteral("invoices"),
+                              QJsonObject{{"id", 9000},
+                                          {"name", "09120000009"},
+                                          {"orders", QJsonArray::fromVariantList(sale.lines)},
+                                          {"off", off},
+                                          {"clubOff", clubOff},
+                                          {"debt", cash},
+                                          {"hasDebt", credit},
+                                          {"date", sale.date},
+                                          {"time", sale.time}},
+                              context);
         const QStringList columns = initrows::columnsOf(QStringLiteral("invoices"));
         const Totals downloaded{row.value(columns.indexOf("finalPrice")).toDouble(),
                                 row.value(columns.indexOf("remindPrice")).toDouble(),
