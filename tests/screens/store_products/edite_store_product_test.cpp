@@ -1,6 +1,7 @@
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "constants.h"
+#include "db/db.h"
 #include "screens/store_products/add_product_count.h"
 #include "screens/store_products/delete_store_product_alert.h"
 #include "screens/store_products/edite_store_product.h"
