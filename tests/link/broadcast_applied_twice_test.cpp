@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "bus/event_outlet.h"
+#include "constants.h"
 #include "db/db.h"
 #include "link/broadcast_handler.h"
 #include "link/broadcast_kinds.h"
@@ -72,6 +73,29 @@ private slots:
             }
         }
         QCOMPARE(bfix::dump(), once);
+    }
+
+    // A sale whose answer says the server sent its invoice SMS takes two from the store's SMS
+    // credit on the device that applies it, once, however often it comes.
+    void aSaleSmsIsChargedOnce_data() {
+        QTest::addColumn<QVariantMap>("sale");
+        QTest::newRow("counter sale")
+            << bfix::json(R"({"message":"addMainOrder","deviceId":"device-B","invoiceId":777,"off":0,"phone":"0912","debt":0,"hasDebt":false,"seqId":"3","turn":"7","deviceCode":"D2","date":"2025-03-07","time":"09:10","allOrders":[{"basePrice":12000,"count":2}],"allNewProductCount":[],"sendFactor":true,"temporaryId":300})");
+        QTest::newRow("table order checked out")
+            << bfix::json(R"({"message":"addOrderToInvoices","deviceId":"device-B","newInvoiceId":900,"invoiceId":12,"phone":"0912","userDbId":3,"newUserPhone":"0912","newInvoiceOff":0,"debt":0,"sendFactor":true,"temporaryId":300})");
+    }
+    void aSaleSmsIsChargedOnce() {
+        QFETCH(QVariantMap, sale);
+        DbLinkDatabase database;
+        RecordingOutlet outlet;
+        BroadcastHandler handler(database, outlet, bfix::kThisDevice);
+        constants::setSmsCount(50);
+        QCOMPARE(handler._processSocketMessage(sale), BroadcastHandler::Outcome::Applied);
+        QCOMPARE(handler._processSocketMessage(sale), BroadcastHandler::Outcome::AlreadyApplied);
+        QCOMPARE(handler.processBurst({QueuedBroadcast{sale, true, 300}}).front(),
+                 BroadcastHandler::Outcome::AlreadyApplied);
+        QCOMPARE(constants::smsCount(), std::optional<int>(48));
+        constants::setSmsCount(std::nullopt);
     }
 };
 

@@ -308,13 +308,14 @@ void InitDownloadTest::storesRowsAsTheyAreRead() {
     QCOMPARE(product(101)->items, QStringLiteral("{\"size\":\"L\"}"));
     QCOMPARE(product(103)->items, QStringLiteral("null"));
 
-    // Invoices: line amounts, debts whether "hasDebt" is 1 or true, dates normalised.
+    // Invoices: the lines at list price as every stored sale holds them (2.5 × 1,000, its 10 %
+    // left to the lines), debts whether "hasDebt" is 1 or true, dates normalised.
     const auto invoice = [&](qint64 id) {
         return SaleInvoiceStore(db).getStoreMainInvoiceById(id);
     };
-    QCOMPARE(invoice(5001)->finalPrice, 2250.0);
+    QCOMPARE(invoice(5001)->finalPrice, 2500.0);
     QVERIFY(invoice(5001)->hasDebt);
-    QCOMPARE(invoice(5001)->remindPrice, 2250.0);  // "hasDebt": 1 is a debt like true
+    QCOMPARE(invoice(5001)->remindPrice, 2500.0);  // "hasDebt": 1 is a debt like true
     QCOMPARE(invoice(5001)->turn, qint64(15));
     QCOMPARE(invoice(5001)->seqId, qint64(41));
     QCOMPARE(invoice(5001)->date, QStringLiteral("2025-03-04"));

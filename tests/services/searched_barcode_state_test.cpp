@@ -600,7 +600,7 @@ private slots:
         QCOMPARE(row.seqId, qint64(1));
         QCOMPARE(row.turn, qint64(1));
         QCOMPARE(row.deviceCode, QStringLiteral("D1"));
-        QCOMPARE(row.finalPrice, 899.0 + 90000.0);
+        QCOMPARE(row.finalPrice, 999.0 + 90000.0);  // the lines at list price, as every sale's row
         QVERIFY(row.allOrders.startsWith(QStringLiteral("[{\"count\":3.0,\"name\":\"نان\"")));
         QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 1.0);
         QCOMPARE(ProductStore(DB::instance()).getProductCount(2).value(), 4.25);
@@ -798,7 +798,8 @@ private slots:
         QCOMPARE(kept.first().value(QStringLiteral("payId")).toString(), QStringLiteral("PAY-1"));
     }
 
-    // Only this sale's answer ends the wait; "sendFactor" charges a counted SMS balance only.
+    // Only this sale's answer ends the wait. The answer charges no SMS: the sale's broadcast
+    // lowers the store's SMS credit on every device (and the server's), whoever sold it.
     void answers_data() {
         QTest::addColumn<QVariantMap>("answer");
         QTest::addColumn<qint64>("smsBefore");
@@ -810,7 +811,7 @@ private slots:
                            {"payId", "PAY-1"},
                            {"sendFactor", "True"},
                            {"seqId", 1}}
-            << qint64(50) << true << qint64(125) << qint64(48);
+            << qint64(50) << true << qint64(125) << qint64(50);
         QTest::newRow("unlimited SMS stays")
             << QVariantMap{{"invoiceId", 7}, {"payId", "PAY-1"}, {"sendFactor", "true"}}
             << qint64(-100) << true << qint64(7) << qint64(-100);

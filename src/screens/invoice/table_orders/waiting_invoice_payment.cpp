@@ -18,6 +18,8 @@
 #include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
+#include "platform/clock.h"
+#include "util/date_text.h"
 #include "models/order_lines.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
@@ -345,6 +347,9 @@ void WaitingInvoicePayment::finalSubmit() {
             return;
         }
         const qint64 newSeqId = jsonnum::intOr(QVariant(latestSeq), 0) + 1;
+        // The sale's moment is fixed here, as the counter fixes its own, so every device files
+        // it (and numbers a customer it makes) alike whenever it applies it.
+        const QDateTime confirmed = _db.clock().now();
         const QString message = orderedJsonObjectOfTexts({
             {QStringLiteral("user"), jsonValueText(_phone)},
             {QStringLiteral("activeSMS"), jsonValueText(_activeSMS)},
@@ -357,6 +362,8 @@ void WaitingInvoicePayment::finalSubmit() {
             {QStringLiteral("deviceCode"), jsonValueText(deviceCode)},
             {QStringLiteral("newSeqId"), jsonValueText(newSeqId)},
             {QStringLiteral("waitingInvoiceId"), jsonValueText(_invoiceId)},
+            {QStringLiteral("date"), jsonValueText(datetext::writeDate(confirmed.date()))},
+            {QStringLiteral("time"), jsonValueText(datetext::writeTime(confirmed.time(), true))},
             {QStringLiteral("type"), jsonValueText(QStringLiteral("addOrderToInvoices"))},
         });
         if (!_services.online()) {

@@ -188,9 +188,9 @@ private slots:
         QTest::addColumn<bool>("club");
         QTest::addColumn<bool>("credit");
         QTest::addColumn<QString>("cash");
-        // The counter's payable, which the print sheet and the stored row's remainder repeat.
+        // The counter's payable, which the print sheet repeats.
         QTest::addColumn<qint64>("payable");
-        // The stored row's total: the lines after their discounts.
+        // The lines after their discounts (the print sheet's total).
         QTest::addColumn<qint64>("linesTotal");
         // What a credit sale still owes on the debts screen and in the detail; 0 on a cash sale
         // in the debts sense is not asked (-1).
@@ -311,8 +311,15 @@ private slots:
             SaleInvoiceStore(DB::instance()).getStoreMainInvoices();
         QCOMPARE(rows.size(), 1);
         const StoreMainInvoice& row = rows.first();
-        QCOMPARE(row.finalPrice, double(linesTotal));
-        QCOMPARE(row.remindPrice, double(payable));
+        // Its totals as every device stores the sale: the lines at list price, exactly, and what
+        // is left of them on a credit sale.
+        double listedExactly = 0;
+        for (const SaleLine& l : lines)
+            listedExactly +=
+                double(ProductStore(DB::instance()).getProductById(l.product)->price) *
+                l.quantity.toDouble();
+        QCOMPARE(row.finalPrice, listedExactly);
+        QCOMPARE(row.remindPrice, credit ? listedExactly - cash.toDouble() : 0.0);
 
         // The detail sheet and the debts screen.
         const DetailLines detail = invoicedetail::readLines(row.allOrders);

@@ -11,6 +11,7 @@
 #include "components/image_widget.h"
 #include "constants.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "models/order_lines.h"
 #include "providers/connecting_state.h"
 #include "providers/invoice_state.h"
@@ -695,11 +696,15 @@ private slots:
         checkout.cashField()->setText("1000");
         checkout.cart().setCashText("1000");
         checkout.creditSwitch()->setChecked(false);
+        // The sale's moment goes with it, as the counter sends its own.
+        FakeClock clock{QDateTime(QDate(2025, 3, 7), QTime(14, 21, 11))};
+        DB::instance().setClock(&clock);
         checkout.finalSubmit();
+        DB::instance().setClock(nullptr);
         QCOMPARE(
             f.lastMessage(),
             QStringLiteral(
-                "{\"user\":\"09123456789\",\"activeSMS\":true,\"allOrders\":[{\"count\":2.0,\"name\":\"کیک\",\"productId\":2,\"basePrice\":20000,\"off\":0,\"productionPrice\":10000}],\"off\":5000,\"debt\":0,\"hasDept\":false,\"clubOff\":0,\"deviceId\":\"WIN_me\",\"deviceCode\":\"D1\",\"newSeqId\":8,\"waitingInvoiceId\":12,\"type\":\"addOrderToInvoices\"}"));
+                "{\"user\":\"09123456789\",\"activeSMS\":true,\"allOrders\":[{\"count\":2.0,\"name\":\"کیک\",\"productId\":2,\"basePrice\":20000,\"off\":0,\"productionPrice\":10000}],\"off\":5000,\"debt\":0,\"hasDept\":false,\"clubOff\":0,\"deviceId\":\"WIN_me\",\"deviceCode\":\"D1\",\"newSeqId\":8,\"waitingInvoiceId\":12,\"date\":\"2025-03-07\",\"time\":\"14:21:11\",\"type\":\"addOrderToInvoices\"}"));
         QVERIFY(checkout.isSubmitting());
         checkout.finalSubmit();  // a second tap while waiting
         QCOMPARE(f.sentNow().size(), 1);
@@ -900,7 +905,8 @@ private slots:
         QCOMPARE(f.printed.first().turn, qint64(4));
         QCOMPARE(f.printed.first().seqId, qint64(8));
         QCOMPARE(f.printed.first().finalPrice, qint64(40000));
-        QCOMPARE(constants::smsCount(), std::optional<int>(48));
+        // The invoice SMS is charged by the sale's broadcast on every device, not by the sheet.
+        QCOMPARE(constants::smsCount(), std::optional<int>(50));
         QVERIFY(!checkout.isSubmitting());
         QVERIFY(finished.isEmpty());
         f.printClosed();
