@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/kept_sales_store.h"
+#include "db/reset_device_store.h"
 #include "db/settings_store.h"
 
 #include "platform/clock.h"
@@ -125,7 +126,7 @@ int AccountStore::unsentInvoiceCount() {
         .toInt();
 }
 
-bool AccountStore::clearDatabase(UnsentSales unsent) {
+bool AccountStore::clearDatabase(UnsentSales unsent, DeviceKept device) {
     bool ok = false;
     const int unsentCount =
         _db.selectValue(
@@ -148,6 +149,9 @@ bool AccountStore::clearDatabase(UnsentSales unsent) {
         // Without the sold-line triggers the invoices go at once instead of row by row; the
         // sold lines are then made again from the invoices that stay.
         if (!_db.dropSoldLines() || !SettingsStore(_db).keepDeviceRights()) {
+            return false;
+        }
+        if (device == DeviceKept::Everything && !ResetDeviceStore(_db).keep()) {
             return false;
         }
         // The unsent sales stay the signed-out store's: kept aside, never left to the next one.

@@ -8,9 +8,9 @@
 
 namespace accountsignout {
 
-bool signOut(DB& db, AccountStore::UnsentSales unsent) {
+bool signOut(DB& db, AccountStore::UnsentSales unsent, AccountStore::DeviceKept device) {
     StoreReset::instance().announceLeaving();
-    const bool cleared = AccountStore(db).clearDatabase(unsent);
+    const bool cleared = AccountStore(db).clearDatabase(unsent, device);
     if (!cleared) {
         if (unsent == AccountStore::UnsentSales::Refuse) {
             return false;

@@ -110,6 +110,11 @@ private slots:
         ports.clearDatabase = [] {
             return AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
         };
+        ports.clearForSessionReset = [] {
+            return AccountStore(DB::instance())
+                .clearDatabase(AccountStore::UnsentSales::Keep,
+                               AccountStore::DeviceKept::Everything);
+        };
         ports.downloadPorts = [](QWidget*) {
             InitDownloadPorts download;
             download.signIn = [](const userModel& account) { constants::setUser(account); };
