@@ -55,6 +55,9 @@ public:
         Rights,
         Everything,
     };
+    // Whether clearing would go ahead: false (lastError() saying why) when the unsent sales
+    // refuse it or they cannot be counted.
+    [[nodiscard]] bool mayClear(UnsentSales unsent);
     // Empties every table but Reminders in one transaction. With unsent sales and Refuse,
     // nothing is cleared, false is returned and lastError() holds the Persian message.
     [[nodiscard]] bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse,

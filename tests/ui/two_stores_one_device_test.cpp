@@ -9,6 +9,7 @@
 #include "route/navigator.h"
 #include "route/view_factory.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/server_sign_out.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/entry_point/entry_pages.h"
 #include "screens/entry_point/entry_point.h"
@@ -352,6 +353,14 @@ private slots:
         QCOMPARE(sent.first().value(QStringLiteral("user")).toString(), kSharedPhone);
         QCOMPARE(sent.first().value(QStringLiteral("userName")).toString(),
                  QStringLiteral("نرگس"));
+        // Booked by the server: stored here as its broadcast came back.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            DB::instance()
+                .selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE phone = "
+                                            "? AND isRegistered = 1"),
+                             {kSharedPhone})
+                .toInt(),
+            1, 10000);
         QVERIFY(!CustomerStore(DB::instance()).getStoreUserByPhone(kMaryamPhone));
         QCOMPARE(CustomerStore(DB::instance()).getStoreUserByPhone(kSharedPhone)->name,
                  QStringLiteral("نرگس"));
@@ -367,9 +376,7 @@ private slots:
         QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QStringLiteral(", "))));
 
         // ---- Store 7 again: its tabs and its parked invoice ----
-        Settings* settings = settingsPage();
-        QVERIFY(settings);
-        settings->logout();
+        signOutToStart(DB::instance(), _window.get());
         QTRY_VERIFY(!constants::hasUser());
         QVERIFY(signIn(_store7));
         counter = openCounter();
