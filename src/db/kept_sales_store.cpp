@@ -97,7 +97,8 @@ bool takeStock(DB& db, const QString& linesText) {
         if (!read) {
             return false;
         }
-        if (stock && !ProductStore(db).updateProductCount(productId, std::max(0.0, *stock - count))) {
+        if (stock &&
+            !ProductStore(db).updateProductCount(productId, std::max(0.0, *stock - count))) {
             return false;
         }
     }
@@ -134,12 +135,12 @@ bool KeptSalesStore::restoreFor(qint64 accountId) {
             const QString payId = row.value(QStringLiteral("paymentItems")).toString();
             // The store holds it already: registered by the server before the download (the
             // download brought it), or put back by a restore cut short and tried again.
-            const bool held = !payId.isEmpty() &&
-                              _db.selectFirst(
-                                     QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE "
-                                                    "paymentItems = ? LIMIT 1"),
-                                     {payId}, &ok)
-                                  .has_value();
+            const bool held =
+                !payId.isEmpty() &&
+                _db.selectFirst(QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE "
+                                               "paymentItems = ? LIMIT 1"),
+                                {payId}, &ok)
+                    .has_value();
             if (!ok) {
                 return false;
             }

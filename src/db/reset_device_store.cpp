@@ -86,12 +86,11 @@ bool ResetDeviceStore::restoreFor(qint64 accountId) {
         }
         const QString turn = QStringLiteral("currentTurn");
         if (columns.contains(turn)) {
-            columns.insert(turn, std::max(columns.value(turn).toLongLong(),
-                                          now->value(turn).toLongLong()));
+            columns.insert(
+                turn, std::max(columns.value(turn).toLongLong(), now->value(turn).toLongLong()));
         }
         if (!columns.isEmpty() &&
-            !_db.updateMap(QStringLiteral("Settings"), columns, QStringLiteral("id = 1"), {})
-                 .ok) {
+            !_db.updateMap(QStringLiteral("Settings"), columns, QStringLiteral("id = 1"), {}).ok) {
             return false;
         }
     }
@@ -103,9 +102,9 @@ bool ResetDeviceStore::restoreFor(qint64 accountId) {
             columns.insert(QLatin1String(name), value);
         }
     }
-    if (!columns.isEmpty() && !_db.updateMap(QStringLiteral("Users"), columns,
-                                             QStringLiteral("id = ?"), {accountId})
-                                   .ok) {
+    if (!columns.isEmpty() &&
+        !_db.updateMap(QStringLiteral("Users"), columns, QStringLiteral("id = ?"), {accountId})
+             .ok) {
         return false;
     }
     return _db.exec(QStringLiteral("DELETE FROM ResetDeviceSettings WHERE accountId = ?"),

@@ -227,8 +227,7 @@ bool HeldInvoicesService::_saveToDisk() {
     }
     text += QLatin1Char(']');
     QString error;
-    if (!_write(accountFile(kHeldStem, _loadedAccount), text.toUtf8(), &_heldFileUnread,
-                &error)) {
+    if (!_write(accountFile(kHeldStem, _loadedAccount), text.toUtf8(), &_heldFileUnread, &error)) {
         qDebug().noquote() << "❌ خطا در ذخیره فاکتورهای معلق روی دیسک: " + error;
         return false;
     }

@@ -17,9 +17,9 @@
 // live only on this device, so a sign-out keeps them for the same account's next sign-in, and
 // another account signed in on the device never reads them. Every file is named by the account
 // its holder was made for (the counter passes the account it was opened under), never taken over
-// by another account; a sign-out drops the parked records from memory. Each save replaces its file whole
-// through a temporary file renamed into place, so a file always holds one complete save; saves
-// of a file run one after another, the latest content last. The open tabs are written often
+// by another account; a sign-out drops the parked records from memory. Each save replaces its file
+// whole through a temporary file renamed into place, so a file always holds one complete save;
+// saves of a file run one after another, the latest content last. The open tabs are written often
 // (after every change of the counter's cart): saveActiveTabsLater writes them on a worker, a
 // newer save replacing one still waiting, and every reader or synchronous save of the tabs
 // first waits for it.

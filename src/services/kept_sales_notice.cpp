@@ -20,9 +20,10 @@ std::optional<QString> keptSalesNotice(DB& db, qint64 accountId) {
         }
         // Sales kept with no account row have no store to go to: never said to be sent.
         if (store.accountId <= 0) {
-            lines << QStringLiteral(
-                         "%1 فاکتور فروش ارسال‌نشده از حسابی که شناخته نشد روی این دستگاه مانده است؛ این فاکتورها به هیچ فروشگاهی ارسال نمی‌شوند.")
-                         .arg(store.count);
+            lines
+                << QStringLiteral(
+                       "%1 فاکتور فروش ارسال‌نشده از حسابی که شناخته نشد روی این دستگاه مانده است؛ این فاکتورها به هیچ فروشگاهی ارسال نمی‌شوند.")
+                       .arg(store.count);
             continue;
         }
         sentLater = true;
@@ -37,9 +38,10 @@ std::optional<QString> keptSalesNotice(DB& db, qint64 accountId) {
             "این فاکتورها در این فروشگاه ثبت نمی‌شوند؛ با ورود دوباره به حساب همان فروشگاه ارسال می‌شوند.");
     }
     if (unread.ok && unread.value > 0) {
-        lines << QStringLiteral(
-                     "%1 فاکتور فروش ارسال‌نشدهٔ این فروشگاه که روی این دستگاه نگه داشته شده بود خوانده نشد و کنار گذاشته شد؛ این فاکتورها ارسال نمی‌شوند.")
-                     .arg(unread.value);
+        lines
+            << QStringLiteral(
+                   "%1 فاکتور فروش ارسال‌نشدهٔ این فروشگاه که روی این دستگاه نگه داشته شده بود خوانده نشد و کنار گذاشته شد؛ این فاکتورها ارسال نمی‌شوند.")
+                   .arg(unread.value);
     }
     if (lines.isEmpty()) {
         return std::nullopt;

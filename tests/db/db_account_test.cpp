@@ -367,10 +367,11 @@ void DbAccountTest::keptSalesComeBackOnlyAsUnsentSalesOfTheirStore() {
     QVERIFY(AccountStore(db).insertUser(account(42)));
     QVERIFY(bfix::seedProduct(5, 40, 1500, 900, QStringLiteral("نان")));
     // Booked by the server before the sign-out's link went: the download brought it.
-    QVERIFY(db.exec(QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, "
-                                   "date, time, allOrders, debt, hasDebt, finalPrice, "
-                                   "remindPrice, isRegistered) VALUES (1001, 0, '', 'DEM-1', "
-                                   "'2025-03-07', '10:00', '[]', 0, 0, 1500, 0, 1)")));
+    QVERIFY(
+        db.exec(QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, "
+                               "date, time, allOrders, debt, hasDebt, finalPrice, "
+                               "remindPrice, isRegistered) VALUES (1001, 0, '', 'DEM-1', "
+                               "'2025-03-07', '10:00', '[]', 0, 0, 1500, 0, 1)")));
     keep(42, QStringLiteral("DEM-1"), sale(1741330000000000, QStringLiteral("DEM-1"), 1));
     keep(42, QStringLiteral("DEM-2"), sale(1741330000001000, QStringLiteral("DEM-2"), 2));
     keep(42, QStringLiteral("DEM-3"), QStringLiteral("{\"id\": 17, \"allOrd"));
@@ -386,26 +387,28 @@ void DbAccountTest::keptSalesComeBackOnlyAsUnsentSalesOfTheirStore() {
                                            "isRegistered = 0"))
                  .toString(),
              QStringLiteral("DEM-2"));
-    QCOMPARE(db.selectValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5"))
-                 .toDouble(),
-             38.0);
+    QCOMPARE(
+        db.selectValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5")).toDouble(),
+        38.0);
     QCOMPARE(db.selectValue(QStringLiteral("SELECT payId FROM KeptSales WHERE accountId = 42"))
                  .toString(),
              QStringLiteral("DEM-3"));
     const QString notice = keptSalesNotice(db, 42).value_or(QString());
-    QVERIFY2(notice.contains(QStringLiteral("1 فاکتور فروش ارسال‌نشدهٔ این فروشگاه")) &&
+    QVERIFY2(notice.contains(QStringLiteral(
+                 "1 فاکتور فروش ارسال‌نشدهٔ این فروشگاه")) &&
                  notice.contains(QStringLiteral("خوانده نشد و کنار گذاشته شد")),
              qPrintable(notice));
     QVERIFY2(notice.contains(QStringLiteral("از حسابی که شناخته نشد")) &&
-                 notice.contains(QStringLiteral("به هیچ فروشگاهی ارسال نمی‌شوند")),
+                 notice.contains(
+                     QStringLiteral("به هیچ فروشگاهی ارسال نمی‌شوند")),
              qPrintable(notice));
     QVERIFY2(!notice.contains(QStringLiteral("ارسال می‌شوند")), qPrintable(notice));
     // Again: nothing twice, the stock taken once.
     QVERIFY(KeptSalesStore(db).restoreFor(42));
     QCOMPARE(InvoiceQueueStore(db).countUnsent().value, 1);
-    QCOMPARE(db.selectValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5"))
-                 .toDouble(),
-             38.0);
+    QCOMPARE(
+        db.selectValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5")).toDouble(),
+        38.0);
 }
 
 // The person's sign-out refused for unsent sales changes nothing: nothing is told to leave the

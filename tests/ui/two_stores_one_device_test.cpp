@@ -59,8 +59,8 @@ const QString kSharedPhone = QStringLiteral("09123333333");  // «نگار» in 
 
 // Texts only store 7 has.
 const QStringList kStore7Texts = {
-    QStringLiteral("قهوه اسپرسو"), QStringLiteral("کیک"), kMaryam, kMaryamPhone,
-    QStringLiteral("نگار"),         QStringLiteral("رضا موسوی"),
+    QStringLiteral("قهوه اسپرسو"), QStringLiteral("کیک"),       kMaryam, kMaryamPhone,
+    QStringLiteral("نگار"),        QStringLiteral("رضا موسوی"),
 };
 
 QString shownTexts(QWidget* root) {
@@ -163,8 +163,8 @@ class TwoStoresOneDeviceTest : public QObject {
         if (!report) {
             return QStringLiteral("<no report>");
         }
-        if (!QTest::qWaitFor(
-                [report] { return !report->isLoading() && !report->isFirstLoad(); }, 10000)) {
+        if (!QTest::qWaitFor([report] { return !report->isLoading() && !report->isFirstLoad(); },
+                             10000)) {
             return QStringLiteral("<report still loading>");
         }
         QTest::qWait(100);
@@ -194,9 +194,10 @@ class TwoStoresOneDeviceTest : public QObject {
 
     // The tabs file of an account as it lies in the documents folder.
     QByteArray tabsFile(qint64 account) const {
-        QFile file(QDir(_documents).filePath(
-            account > 0 ? QStringLiteral("solvanta_active_tabs_%1.json").arg(account)
-                        : QStringLiteral("solvanta_active_tabs.json")));
+        QFile file(QDir(_documents)
+                       .filePath(account > 0
+                                     ? QStringLiteral("solvanta_active_tabs_%1.json").arg(account)
+                                     : QStringLiteral("solvanta_active_tabs.json")));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
@@ -351,8 +352,7 @@ private slots:
         const QList<QVariantMap> sent = _server->receivedOfType(QStringLiteral("addMainOrder"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().value(QStringLiteral("user")).toString(), kSharedPhone);
-        QCOMPARE(sent.first().value(QStringLiteral("userName")).toString(),
-                 QStringLiteral("نرگس"));
+        QCOMPARE(sent.first().value(QStringLiteral("userName")).toString(), QStringLiteral("نرگس"));
         // Booked by the server: stored here as its broadcast came back.
         QTRY_COMPARE_WITH_TIMEOUT(
             DB::instance()

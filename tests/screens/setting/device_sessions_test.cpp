@@ -59,12 +59,12 @@ class DeviceSessionsTest : public QObject {
     }
 
     void addUnsentSale() {
-        QVERIFY(DB::instance().exec(
-            QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
-                           "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
-                           "isRegistered) VALUES (-17, 0, '', 'TST-100017-1741330000000', '2025-03-07', "
-                           "'10:00', '{}', "
-                           "0, 0, 1000, 0, 0)")));
+        QVERIFY(DB::instance().exec(QStringLiteral(
+            "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
+            "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
+            "isRegistered) VALUES (-17, 0, '', 'TST-100017-1741330000000', '2025-03-07', "
+            "'10:00', '{}', "
+            "0, 0, 1000, 0, 0)")));
     }
 
     // The sessions sheet, then the code sheet with the right code, until the shell opens.

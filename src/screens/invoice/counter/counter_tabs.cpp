@@ -181,8 +181,7 @@ bool CounterTabs::_persistTabsNow() {
         return false;
     }
     _saveCurrentScreenToTab(_activeTabIndex);
-    return HeldInvoicesService::instance().saveActiveTabs(_account, _activeTabIndex,
-                                                          _invoiceTabs);
+    return HeldInvoicesService::instance().saveActiveTabs(_account, _activeTabIndex, _invoiceTabs);
 }
 
 void CounterTabs::_switchTab(int index) {
