@@ -7,6 +7,7 @@
 #include "db/kept_sales_store.h"
 #include "db/settings_store.h"
 #include "bus/store_reset.h"
+#include "constants.h"
 #include "services/account_sign_out.h"
 #include "services/kept_sales_notice.h"
 
@@ -47,6 +48,7 @@ private slots:
     void clearingLeavesNoRowInTheFileOrItsLog();
     void keptSalesComeBackOnlyAsUnsentSalesOfTheirStore();
     void refusedSignOutTellsNothingToLeave();
+    void sessionCheckIsTheSignedInAccounts();
 
 private:
     static userModel account(qint64 id);
@@ -421,6 +423,25 @@ void DbAccountTest::refusedSignOutTellsNothingToLeave() {
     QVERIFY(!accountsignout::signOut(db, AccountStore::UnsentSales::Refuse));
     QCOMPARE(leaving.size(), 0);
     QCOMPARE(AccountStore(db).getUser().size(), 1);
+}
+
+// The session check that numbers the device holds for the account it was made for: a sign-out
+// forgets it, and another account signed in (a sign-up after a sign-out, without a restart) is
+// checked and numbered again by the home page.
+void DbAccountTest::sessionCheckIsTheSignedInAccounts() {
+    constants::setUser(account(42));
+    constants::setSessionChecked();
+    QVERIFY(constants::sessionChecked());
+    StoreReset::instance().announce();  // the sign-out lets go of the store
+    QVERIFY(!constants::hasUser());
+    QVERIFY(!constants::sessionChecked());
+    constants::setUser(account(9));
+    QVERIFY(!constants::sessionChecked());
+    constants::setSessionChecked();
+    QVERIFY(constants::sessionChecked());
+    constants::setUser(account(42));  // another account with no sign-out between
+    QVERIFY(!constants::sessionChecked());
+    constants::clearUser();
 }
 
 QTEST_GUILESS_MAIN(DbAccountTest)
