@@ -20,8 +20,9 @@ std::optional<userModel>& userValue() {
     return value;
 }
 
-bool& sessionCheckedValue() {
-    static bool value = false;
+// The account the server confirmed in this process (none until then, and after a sign-out).
+std::optional<qint64>& checkedAccountValue() {
+    static std::optional<qint64> value;
     return value;
 }
 
@@ -56,11 +57,11 @@ QString siteAPI() {
 }
 
 bool sessionChecked() {
-    return sessionCheckedValue();
+    return hasUser() && checkedAccountValue() == user().id.value_or(0);
 }
 
 void setSessionChecked() {
-    sessionCheckedValue() = true;
+    checkedAccountValue() = user().id.value_or(0);
 }
 
 const userModel& user() {
@@ -251,6 +252,7 @@ QString salesPhone() {
 
 void forgetStore() {
     clearUser();
+    checkedAccountValue().reset();
     smsCountValue().reset();
     setStoreLogo(QString());
     setActiveProvider(false);

@@ -38,9 +38,10 @@ bool hasUser();
 // StoreReset::forgotten.
 void forgetStore();
 
-// Set once this process has confirmed the account with the server (the home page's check, or a
-// first download after sign-in); while it is set the home page does not check again. Never
-// cleared within a process.
+// Set once this process has confirmed the signed-in account with the server (the home page's
+// check, or a first download after sign-in); while it holds for the account signed in now the
+// home page does not check again. It names the account it was set for and a sign-out forgets
+// it, so the next account (a sign-up included) is checked and numbered by the home page.
 bool sessionChecked();
 void setSessionChecked();
 

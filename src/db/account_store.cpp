@@ -2,12 +2,14 @@
 
 #include "db/db.h"
 #include "db/kept_sales_store.h"
+#include "db/reset_device_store.h"
 #include "db/settings_store.h"
 
 #include "platform/clock.h"
 #include "util/date_text.h"
 
 #include <QDateTime>
+#include <QThread>
 
 // The store account row, the replay marker of applied broadcasts, and clearing at logout.
 
@@ -125,7 +127,7 @@ int AccountStore::unsentInvoiceCount() {
         .toInt();
 }
 
-bool AccountStore::clearDatabase(UnsentSales unsent) {
+bool AccountStore::mayClear(UnsentSales unsent) {
     bool ok = false;
     const int unsentCount =
         _db.selectValue(
@@ -144,10 +146,20 @@ bool AccountStore::clearDatabase(UnsentSales unsent) {
         qWarning("DB: clearing refused: %d unsent sale invoices", unsentCount);
         return false;
     }
+    return true;
+}
+
+bool AccountStore::clearDatabase(UnsentSales unsent, DeviceKept device) {
+    if (!mayClear(unsent)) {
+        return false;
+    }
     const bool cleared = _db.transaction([&] {
         // Without the sold-line triggers the invoices go at once instead of row by row; the
         // sold lines are then made again from the invoices that stay.
         if (!_db.dropSoldLines() || !SettingsStore(_db).keepDeviceRights()) {
+            return false;
+        }
+        if (device == DeviceKept::Everything && !ResetDeviceStore(_db).keep()) {
             return false;
         }
         // The unsent sales stay the signed-out store's: kept aside, never left to the next one.
@@ -169,18 +181,24 @@ bool AccountStore::clearDatabase(UnsentSales unsent) {
 
 void AccountStore::dropClearedPages() {
     // A signed-out store leaves none of its rows to a hex viewer: the file is rebuilt from what
-    // stays (the freed pages still held the deleted rows), then the log, which held them too,
-    // is copied in and emptied. On a store of 1M sales and 100k products this adds 15-40 ms and
-    // 0.2-0.35 s to a clearing of 0.7-2.6 s; overwriting each deleted row (secure_delete)
-    // added 2-3 s.
+    // stays (the freed pages still held the deleted rows; they are not overwritten as they are
+    // freed, which cost a 1M-sale store's clearing some 9 s), then the log, which held them too,
+    // is copied in and emptied. On a store of 1M sales and 100k products the whole clearing
+    // takes about a second.
     if (!_db.exec(QStringLiteral("VACUUM"))) {
         qWarning("DB: the file was not rebuilt after clearing the store");
     }
-    bool ok = false;
-    const std::optional<QVariantMap> result =
-        _db.selectFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &ok);
-    // Another connection reading at that moment keeps the log; the next clearing empties it.
-    if (!ok || !result || result->value(QStringLiteral("busy")).toInt() != 0) {
-        qWarning("DB: the log was not emptied after clearing the store");
+    // The checkpoint thread may be copying the log at this moment: the copy that empties it
+    // waits for that step to end.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        bool ok = false;
+        const std::optional<QVariantMap> result =
+            _db.selectFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &ok);
+        if (ok && result && result->value(QStringLiteral("busy")).toInt() == 0) {
+            return;
+        }
+        QThread::msleep(10);
     }
+    // Another connection kept reading all along; the next clearing empties the log.
+    qWarning("DB: the log was not emptied after clearing the store");
 }

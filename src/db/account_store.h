@@ -49,9 +49,19 @@ public:
         Discard,  // The user agreed to lose them.
     };
     int unsentInvoiceCount();
+    // What clearing keeps of this device's own settings: the access rights always; before the
+    // same account is downloaded again (the reset of ending sessions), the whole device.
+    enum class DeviceKept {
+        Rights,
+        Everything,
+    };
+    // Whether clearing would go ahead: false (lastError() saying why) when the unsent sales
+    // refuse it or they cannot be counted.
+    [[nodiscard]] bool mayClear(UnsentSales unsent);
     // Empties every table but Reminders in one transaction. With unsent sales and Refuse,
     // nothing is cleared, false is returned and lastError() holds the Persian message.
-    [[nodiscard]] bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse);
+    [[nodiscard]] bool clearDatabase(UnsentSales unsent = UnsentSales::Refuse,
+                                     DeviceKept device = DeviceKept::Rights);
 
 private:
     // After a clearing: rebuilds the file without its freed pages, then empties the log.

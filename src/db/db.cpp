@@ -24,6 +24,10 @@ const char* const kOpenStep[] = {
     "PRAGMA journal_mode = WAL;",
     "PRAGMA synchronous = NORMAL;",
     "PRAGMA temp_store = MEMORY;",
+    // Freed pages are not overwritten (Debian's SQLite overwrites them by default): the
+    // sign-out's clearing rebuilds the file and empties the log, which leaves no deleted row,
+    // and overwriting cost the clearing of a 1M-sale store some 9 s more.
+    "PRAGMA secure_delete = 0;",
     // 16 MB: every commit walks the whole page cache once, so a larger one slowed each
     // broadcast more than it sped the pages of the lists.
     "PRAGMA cache_size = -16000;",

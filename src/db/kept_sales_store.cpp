@@ -1,9 +1,15 @@
 #include "db/kept_sales_store.h"
 
 #include "db/db.h"
+#include "db/product_store.h"
+#include "util/json_number.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <optional>
 
 // Unsent sales of a store this device was signed out of, kept whole (the row as JSON) under
 // their account until it signs in here again.
@@ -54,6 +60,53 @@ bool KeptSalesStore::keepUnsent() {
     return _db.exec(QStringLiteral("DELETE FROM StoreMainInvoices WHERE isRegistered = 0"));
 }
 
+namespace {
+
+// The kept row as it was stored, or nothing when its text is no JSON object with the sale's id
+// and lines (a row cut short or written by hand): such an entry stays aside, never an empty
+// sale.
+std::optional<QVariantMap> readKeptRow(const QString& text) {
+    QJsonParseError parse;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parse);
+    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
+        return std::nullopt;
+    }
+    QVariantMap row = document.object().toVariantMap();
+    for (auto it = row.begin(); it != row.end();) {
+        it = it.value().isNull() ? row.erase(it) : std::next(it);
+    }
+    if (!row.contains(QStringLiteral("id")) || !row.contains(QStringLiteral("allOrders"))) {
+        return std::nullopt;
+    }
+    return row;
+}
+
+// Lowers the stock by the sale's lines as a sale stored offline does (never below 0; a product
+// the store no longer has is passed over).
+bool takeStock(DB& db, const QString& linesText) {
+    const QJsonArray lines = QJsonDocument::fromJson(linesText.toUtf8()).array();
+    for (const QJsonValue& value : lines) {
+        const QJsonObject line = value.toObject();
+        const qint64 productId = jsonnum::intOr(line.value(QStringLiteral("productId")), 0);
+        const double count = jsonnum::realOr(line.value(QStringLiteral("count")), 0.0);
+        if (productId == 0 || count <= 0) {
+            continue;
+        }
+        bool read = false;
+        const std::optional<double> stock = ProductStore(db).getProductCount(productId, &read);
+        if (!read) {
+            return false;
+        }
+        if (stock &&
+            !ProductStore(db).updateProductCount(productId, std::max(0.0, *stock - count))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool KeptSalesStore::restoreFor(qint64 accountId) {
     if (accountId <= 0) {
         return true;  // sales of an unknown account go to no store
@@ -64,47 +117,69 @@ bool KeptSalesStore::restoreFor(qint64 accountId) {
         }
         bool ok = false;
         const QList<QVariantMap> kept = _db.selectRows(
-            QStringLiteral("SELECT payId, invoice FROM KeptSales WHERE accountId = ? ORDER BY id"),
+            QStringLiteral(
+                "SELECT id, payId, invoice FROM KeptSales WHERE accountId = ? ORDER BY id"),
             {accountId}, &ok);
         if (!ok) {
             return false;
         }
         for (const QVariantMap& entry : kept) {
-            const QString payId = entry.value(QStringLiteral("payId")).toString();
-            // Put back already (a restore cut short by a failed sign-in, then tried again).
-            if (!payId.isEmpty() &&
-                _db.selectFirst(QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE "
-                                               "paymentItems = ? AND isRegistered = 0"),
-                                {payId}, &ok)) {
+            const std::optional<QVariantMap> read =
+                readKeptRow(entry.value(QStringLiteral("invoice")).toString());
+            if (!read) {
+                qWarning("KeptSales: entry %lld does not read; it stays aside",
+                         entry.value(QStringLiteral("id")).toLongLong());
                 continue;
             }
+            QVariantMap row = *read;
+            const QString payId = row.value(QStringLiteral("paymentItems")).toString();
+            // The store holds it already: registered by the server before the download (the
+            // download brought it), or put back by a restore cut short and tried again.
+            const bool held =
+                !payId.isEmpty() &&
+                _db.selectFirst(QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE "
+                                               "paymentItems = ? LIMIT 1"),
+                                {payId}, &ok)
+                    .has_value();
             if (!ok) {
                 return false;
             }
-            QVariantMap row =
-                QJsonDocument::fromJson(entry.value(QStringLiteral("invoice")).toString().toUtf8())
-                    .object()
-                    .toVariantMap();
-            for (auto it = row.begin(); it != row.end();) {
-                it = it.value().isNull() ? row.erase(it) : std::next(it);
+            if (!held) {
+                row.insert(QStringLiteral("isRegistered"), 0);
+                // The local id is far above the server's; another sale may have taken it.
+                qint64 id = row.value(QStringLiteral("id")).toLongLong();
+                while (_db.selectFirst(
+                    QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE id = ?"), {id}, &ok)) {
+                    ++id;
+                }
+                if (!ok) {
+                    return false;
+                }
+                row.insert(QStringLiteral("id"), id);
+                // Back among the unsent sales it takes its stock again: the download brought
+                // the server's stock, which does not know it yet.
+                if (!_db.insertMap(QStringLiteral("StoreMainInvoices"), row).ok ||
+                    !takeStock(_db, row.value(QStringLiteral("allOrders")).toString())) {
+                    return false;
+                }
             }
-            row.insert(QStringLiteral("isRegistered"), 0);
-            // The local id is far above the server's; another sale may have taken it meanwhile.
-            qint64 id = row.value(QStringLiteral("id")).toLongLong();
-            while (_db.selectFirst(QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE id = ?"),
-                                   {id}, &ok)) {
-                ++id;
-            }
-            if (!ok) {
-                return false;
-            }
-            row.insert(QStringLiteral("id"), id);
-            if (!_db.insertMap(QStringLiteral("StoreMainInvoices"), row).ok) {
+            if (!_db.exec(QStringLiteral("DELETE FROM KeptSales WHERE id = ?"),
+                          {entry.value(QStringLiteral("id"))})) {
                 return false;
             }
         }
-        return _db.exec(QStringLiteral("DELETE FROM KeptSales WHERE accountId = ?"), {accountId});
+        return true;
     });
+}
+
+ReadResult<int> KeptSalesStore::unreadOf(qint64 accountId) {
+    if (!createTable()) {
+        return ReadResult<int>::failure(_db.lastError());
+    }
+    bool ok = false;
+    const QVariant count = _db.selectValue(
+        QStringLiteral("SELECT COUNT(*) FROM KeptSales WHERE accountId = ?"), {accountId}, &ok);
+    return ok ? ReadResult<int>::success(count.toInt()) : ReadResult<int>::failure(_db.lastError());
 }
 
 ReadResult<QList<KeptSalesStore::WaitingStore>> KeptSalesStore::waitingOtherThan(qint64 accountId) {

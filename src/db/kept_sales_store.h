@@ -27,9 +27,13 @@ public:
     // Moves every unsent sale of the signed-in account (the account row now stored) out of the
     // store's tables; run inside the clearing's transaction.
     [[nodiscard]] bool keepUnsent();
-    // Puts the account's kept sales back as unsent sales of its store (a sale the store already
-    // holds under the same pay id is not put back twice) and forgets them here.
+    // Puts the account's kept sales back as unsent sales of its store, each taking its stock
+    // again as a sale stored offline does, and forgets them here. A sale the store already holds
+    // under the same pay id (registered by the server meanwhile, or put back before) is dropped;
+    // an entry that does not read stays here (unreadOf counts it).
     [[nodiscard]] bool restoreFor(qint64 accountId);
+    // The account's entries still kept after its restore: those that did not read.
+    ReadResult<int> unreadOf(qint64 accountId);
     // The stores other than `accountId` with sales waiting here, in the order they were kept.
     ReadResult<QList<WaitingStore>> waitingOtherThan(qint64 accountId);
 

@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/queue_number_store.h"
+#include "db/reset_device_store.h"
 
 // The device's one Settings row: access flags, switches, printers and the invoice text.
 
@@ -59,7 +60,7 @@ bool SettingsStore::keepDeviceRights() {
 }
 
 bool SettingsStore::restoreDeviceRights(qint64 accountId) {
-    return createKeptRights(_db) &&
+    return createKeptRights(_db) && ResetDeviceStore(_db).restoreFor(accountId) &&
            _db.exec(QStringLiteral("UPDATE Settings SET (%1) = (SELECT %1 FROM DeviceRights WHERE "
                                    "accountId = ?) WHERE id = 1 AND EXISTS (SELECT 1 FROM "
                                    "DeviceRights WHERE accountId = ?)")

@@ -24,7 +24,8 @@ public:
     // the same account finds them again (restoreDeviceRights), another account gets its own.
     // Nothing is kept without an account row or a Settings row.
     [[nodiscard]] bool keepDeviceRights();
-    // Puts the rights kept for the account back into row 1; nothing changes when none are kept.
+    // Puts the rights kept for the account back into row 1, and the whole device kept through a
+    // reset of ending sessions (ResetDeviceStore); nothing changes when none are kept.
     [[nodiscard]] bool restoreDeviceRights(qint64 accountId);
 
     // Access flags and switches of row 1: true only when the stored value is 1, no value when

@@ -8,9 +8,13 @@
 
 namespace accountsignout {
 
-bool signOut(DB& db, AccountStore::UnsentSales unsent) {
+bool signOut(DB& db, AccountStore::UnsentSales unsent, AccountStore::DeviceKept device) {
+    // A refusal leaves everything as it was: nothing is told to leave the store first.
+    if (unsent == AccountStore::UnsentSales::Refuse && !AccountStore(db).mayClear(unsent)) {
+        return false;
+    }
     StoreReset::instance().announceLeaving();
-    const bool cleared = AccountStore(db).clearDatabase(unsent);
+    const bool cleared = AccountStore(db).clearDatabase(unsent, device);
     if (!cleared) {
         if (unsent == AccountStore::UnsentSales::Refuse) {
             return false;

@@ -13,6 +13,8 @@ namespace accountsignout {
 // memory to let go of it. With UnsentSales::Refuse and sales unsent nothing happens and false is
 // returned (db.lastError() says why). Otherwise false only says the clearing failed: the rest
 // runs all the same, and the start gate deals with what is left.
-bool signOut(DB& db, AccountStore::UnsentSales unsent);
+// `device` says what of this device's own settings is kept for the account's next download.
+bool signOut(DB& db, AccountStore::UnsentSales unsent,
+             AccountStore::DeviceKept device = AccountStore::DeviceKept::Rights);
 
 }  // namespace accountsignout

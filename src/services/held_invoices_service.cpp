@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include "bus/store_reset.h"
 #include "constants.h"
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
@@ -46,6 +47,9 @@ HeldInvoicesService& HeldInvoicesService::instance() {
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, created,
                              [created] { created->flushActiveTabs(); });
         }
+        // The parked records of the store signing out stay in its file, not in memory.
+        QObject::connect(&StoreReset::instance(), &StoreReset::forgotten, created,
+                         [created] { created->_forgetStore(); });
         return created;
     }();
     return *service;
@@ -59,18 +63,11 @@ QString accountFileName(const QString& stem, qint64 account) {
                : stem + QStringLiteral(".json");
 }
 
-// The account's file in the documents folder. The unnamed file of a version that kept one pair
-// for the device becomes the first signed-in account's when that account has none: it was made
-// under the account signed in when the program was upgraded.
+// The account's file in the documents folder. A file is read and written only under the
+// account named in it: the unnamed one (written with no account signed in) is nobody's, and no
+// account takes it over.
 QString accountFile(const QString& stem, qint64 account) {
-    const QString folder = DocumentsFolder::path() + QLatin1Char('/');
-    const QString path = folder + accountFileName(stem, account);
-    const QString unnamed = folder + accountFileName(stem, 0);
-    if (account > 0 && !QFile::exists(path) && QFile::exists(unnamed) &&
-        !QFile::rename(unnamed, path)) {
-        qDebug().noquote() << "The earlier file could not be taken over: " + unnamed;
-    }
-    return path;
+    return DocumentsFolder::path() + QLatin1Char('/') + accountFileName(stem, account);
 }
 
 const QString kHeldStem = QStringLiteral("solvanta_held_invoices");
@@ -78,24 +75,24 @@ const QString kTabsStem = QStringLiteral("solvanta_active_tabs");
 
 }  // namespace
 
-qint64 HeldInvoicesService::_currentAccount() {
+qint64 HeldInvoicesService::signedInAccount() {
     return constants::hasUser() ? constants::user().id.value_or(0) : 0;
 }
 
 QString HeldInvoicesService::heldFileName() {
-    return accountFileName(kHeldStem, _currentAccount());
+    return accountFileName(kHeldStem, signedInAccount());
 }
 
 QString HeldInvoicesService::activeTabsFileName() {
-    return accountFileName(kTabsStem, _currentAccount());
+    return accountFileName(kTabsStem, signedInAccount());
 }
 
 QString HeldInvoicesService::_getFile() const {
-    return accountFile(kHeldStem, _currentAccount());
+    return accountFile(kHeldStem, signedInAccount());
 }
 
 QString HeldInvoicesService::_getActiveTabsFile() const {
-    return accountFile(kTabsStem, _currentAccount());
+    return accountFile(kTabsStem, signedInAccount());
 }
 
 void HeldInvoicesService::_setCount() {
@@ -104,15 +101,19 @@ void HeldInvoicesService::_setCount() {
 }
 
 void HeldInvoicesService::init() {
-    if (isLoaded()) {
+    init(signedInAccount());
+}
+
+void HeldInvoicesService::init(qint64 account) {
+    if (_isLoaded && _loadedAccount == account) {
         return;
     }
     // Another account's records are dropped before this one's file is read.
     _held.clear();
     _heldFileUnread = false;
-    _loadedAccount = _currentAccount();
+    _loadedAccount = account;
     QString error;
-    const std::optional<QByteArray> text = readText(_getFile(), &error);
+    const std::optional<QByteArray> text = readText(accountFile(kHeldStem, account), &error);
     if (text) {
         QJsonParseError parse;
         const QJsonDocument document = QJsonDocument::fromJson(*text, &parse);
@@ -145,7 +146,11 @@ void HeldInvoicesService::init() {
 }
 
 void HeldInvoicesService::parkInvoice(const HeldInvoiceData& record) {
-    init();
+    parkInvoice(signedInAccount(), record);
+}
+
+void HeldInvoicesService::parkInvoice(qint64 account, const HeldInvoiceData& record) {
+    init(account);
     auto same = std::find_if(_held.begin(), _held.end(),
                              [&](const HeldInvoiceData& held) { return held.id == record.id; });
     if (same != _held.end()) {
@@ -158,7 +163,11 @@ void HeldInvoicesService::parkInvoice(const HeldInvoiceData& record) {
 }
 
 void HeldInvoicesService::removeHeldInvoice(const QString& id) {
-    init();
+    removeHeldInvoice(signedInAccount(), id);
+}
+
+void HeldInvoicesService::removeHeldInvoice(qint64 account, const QString& id) {
+    init(account);
     _held.removeIf([&](const HeldInvoiceData& held) { return held.id == id; });
     _setCount();
     _saveToDisk();
@@ -218,7 +227,7 @@ bool HeldInvoicesService::_saveToDisk() {
     }
     text += QLatin1Char(']');
     QString error;
-    if (!_write(_getFile(), text.toUtf8(), &_heldFileUnread, &error)) {
+    if (!_write(accountFile(kHeldStem, _loadedAccount), text.toUtf8(), &_heldFileUnread, &error)) {
         qDebug().noquote() << "❌ خطا در ذخیره فاکتورهای معلق روی دیسک: " + error;
         return false;
     }
@@ -226,12 +235,17 @@ bool HeldInvoicesService::_saveToDisk() {
 }
 
 bool HeldInvoicesService::saveActiveTabs(int activeIndex, const QList<HeldInvoiceData>& tabs) {
+    return saveActiveTabs(signedInAccount(), activeIndex, tabs);
+}
+
+bool HeldInvoicesService::saveActiveTabs(qint64 account, int activeIndex,
+                                         const QList<HeldInvoiceData>& tabs) {
     flushActiveTabs();
     const std::lock_guard<std::mutex> writing(_tabsWriteMutex);
     bool unread = _tabsFileUnread;
     QString error;
     const bool written =
-        _write(_getActiveTabsFile(), activeTabsText(activeIndex, tabs), &unread, &error);
+        _write(accountFile(kTabsStem, account), activeTabsText(activeIndex, tabs), &unread, &error);
     _tabsFileUnread = unread;
     if (!written) {
         qDebug().noquote() << "❌ خطا در ذخیره تبهای فعال روی دیسک: " + error;
@@ -240,11 +254,16 @@ bool HeldInvoicesService::saveActiveTabs(int activeIndex, const QList<HeldInvoic
 }
 
 void HeldInvoicesService::saveActiveTabsLater(int activeIndex, const QList<HeldInvoiceData>& tabs) {
+    saveActiveTabsLater(signedInAccount(), activeIndex, tabs);
+}
+
+void HeldInvoicesService::saveActiveTabsLater(qint64 account, int activeIndex,
+                                              const QList<HeldInvoiceData>& tabs) {
     bool start = false;
     {
         const std::lock_guard<std::mutex> lock(_tabsMutex);
         start = !_waitingTabs.has_value();
-        _waitingTabs = TabsWrite{_getActiveTabsFile(), activeIndex, tabs};
+        _waitingTabs = TabsWrite{accountFile(kTabsStem, account), activeIndex, tabs};
     }
     if (start) {
         _tabsWriter.start([this] { _writeWaitingTabs(); });
@@ -274,9 +293,14 @@ void HeldInvoicesService::flushActiveTabs() {
 }
 
 std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadActiveTabs() {
+    return loadActiveTabs(signedInAccount());
+}
+
+std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadActiveTabs(
+    qint64 account) {
     flushActiveTabs();
     QString error;
-    const std::optional<QByteArray> text = readText(_getActiveTabsFile(), &error);
+    const std::optional<QByteArray> text = readText(accountFile(kTabsStem, account), &error);
     if (!text) {
         return std::nullopt;
     }
@@ -319,6 +343,16 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
         return std::nullopt;
     }
     return std::pair{std::clamp(index, 0, int(tabs.size()) - 1), tabs};
+}
+
+void HeldInvoicesService::_forgetStore() {
+    flushActiveTabs();
+    _held.clear();
+    _isLoaded = false;
+    _loadedAccount = 0;
+    _heldFileUnread = false;
+    _tabsFileUnread = false;
+    _setCount();
 }
 
 void HeldInvoicesService::resetForTests() {

@@ -12,12 +12,14 @@
 
 #include "models/held_invoice_model.h"
 
-// The parked invoices (kept in memory, read once per process and account) and the files of the
+// The parked invoices (kept in memory, read once per account signed in) and the files of the
 // parked list and of the counter's open tabs in the documents folder, one pair per account: they
 // live only on this device, so a sign-out keeps them for the same account's next sign-in, and
-// another account signed in on the device never reads them. Each save replaces its file whole
-// through a temporary file renamed into place, so a file always holds one complete save; saves
-// of a file run one after another, the latest content last. The open tabs are written often
+// another account signed in on the device never reads them. Every file is named by the account
+// its holder was made for (the counter passes the account it was opened under), never taken over
+// by another account; a sign-out drops the parked records from memory. Each save replaces its file
+// whole through a temporary file renamed into place, so a file always holds one complete save;
+// saves of a file run one after another, the latest content last. The open tabs are written often
 // (after every change of the counter's cart): saveActiveTabsLater writes them on a worker, a
 // newer save replacing one still waiting, and every reader or synchronous save of the tabs
 // first waits for it.
@@ -26,34 +28,46 @@ class HeldInvoicesService : public QObject {
 public:
     static HeldInvoicesService& instance();
 
-    // The files of the signed-in account ("solvanta_held_invoices_7.json"); before any sign-in
-    // the unnamed ones ("solvanta_held_invoices.json"), which the first account signed in
-    // takes over when it has none of its own (the files of a version that had one pair).
+    // The account signed in now, 0 when none is.
+    static qint64 signedInAccount();
+    // The files of the signed-in account ("solvanta_held_invoices_7.json"); with no account
+    // signed in the unnamed ones ("solvanta_held_invoices.json"), which stay nobody's.
     static QString heldFileName();
     static QString activeTabsFileName();
 
-    // Loads the parked file once per process and account.
+    // Loads the parked file of the account (the signed-in one when not given) unless its
+    // records are the ones in memory.
     void init();
-    bool isLoaded() const { return _isLoaded && _loadedAccount == _currentAccount(); }
+    void init(qint64 account);
+    bool isLoaded() const { return _isLoaded && _loadedAccount == signedInAccount(); }
     // The parked records of the signed-in account (none of another until init has read them).
     QList<HeldInvoiceData> heldInvoices() const {
         return isLoaded() ? _held : QList<HeldInvoiceData>();
     }
     int heldCount() const { return isLoaded() ? _heldCount : 0; }
 
-    // Replaces a parked record of the same id at its place, else puts it first; writes the file.
+    // Replaces a parked record of the same id at its place, else puts it first; writes the
+    // account's file (the signed-in account's when none is given).
     void parkInvoice(const HeldInvoiceData& record);
-    // Removes every parked record with the id (none is no failure); writes the file.
+    void parkInvoice(qint64 account, const HeldInvoiceData& record);
+    // Removes every parked record with the id (none is no failure); writes the account's file.
     void removeHeldInvoice(const QString& id);
+    void removeHeldInvoice(qint64 account, const QString& id);
 
-    // Writes the open tabs now, after a write still running. False when it failed (logged).
+    // Writes the account's open tabs now, after a write still running. False when it failed
+    // (logged). Without an account, the signed-in one's.
     bool saveActiveTabs(int activeIndex, const QList<HeldInvoiceData>& tabs);
-    // Writes the open tabs on the worker; returns at once (the records are shared, not copied).
+    bool saveActiveTabs(qint64 account, int activeIndex, const QList<HeldInvoiceData>& tabs);
+    // Writes the account's open tabs on the worker; returns at once (the records are shared,
+    // not copied).
     void saveActiveTabsLater(int activeIndex, const QList<HeldInvoiceData>& tabs);
+    void saveActiveTabsLater(qint64 account, int activeIndex, const QList<HeldInvoiceData>& tabs);
     // Waits until no tabs write is waiting or running.
     void flushActiveTabs();
-    // The active index (clamped) and the tabs, or nothing when the file holds none.
+    // The active index (clamped) and the account's tabs (the signed-in one's when not given),
+    // or nothing when the file holds none.
     std::optional<std::pair<int, QList<HeldInvoiceData>>> loadActiveTabs();
+    std::optional<std::pair<int, QList<HeldInvoiceData>>> loadActiveTabs(qint64 account);
 
     QString _getFile() const;
     QString _getActiveTabsFile() const;
@@ -68,7 +82,8 @@ signals:
 
 private:
     HeldInvoicesService() = default;
-    static qint64 _currentAccount();
+    // At a sign-out: the parked records leave memory (their file stays).
+    void _forgetStore();
     void _setCount();
     // Writes text into the file whole; moves aside a file that failed to read first.
     bool _write(const QString& path, const QByteArray& text, bool* unread, QString* error);

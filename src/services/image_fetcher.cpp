@@ -70,6 +70,13 @@ ImageFetcher::ImageFetcher() : _network(new QNetworkAccessManager(this)) {
 }
 
 void ImageFetcher::clearDiskCache() {
+    // Pictures still downloading go first (their callers see a failure): finishing after the
+    // clear, they would land in the cache just emptied.
+    for (QNetworkReply* reply : _network->findChildren<QNetworkReply*>()) {
+        if (reply->isRunning()) {
+            reply->abort();
+        }
+    }
     if (QAbstractNetworkCache* cache = _network->cache()) {
         cache->clear();
     }

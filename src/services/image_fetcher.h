@@ -46,7 +46,8 @@ public:
     static void setCacheDirectory(const QString& folder);
     QNetworkAccessManager* network() const { return _network; }
     // Empties the disk cache: at a sign-out, so the next account finds none of these pictures.
-    // The callers' memory caches follow through cleared().
+    // Downloads under way on the manager (the counter's own requests too) are aborted first, so
+    // none lands after the clear. The callers' memory caches follow through cleared().
     void clearDiskCache();
 
     // `done` runs on the UI thread unless a `guard` given is gone by then. An address that is not

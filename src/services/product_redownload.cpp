@@ -1,5 +1,6 @@
 #include "services/product_redownload.h"
 
+#include "bus/store_reset.h"
 #include "db/db.h"
 #include "models/store_products.h"
 #include "platform/clock.h"
@@ -46,12 +47,29 @@ qint64 wholeOf(const QJsonValue& value) {
 }  // namespace
 
 ProductReDownload::ProductReDownload(HttpClient* http, const Clock* clock, QObject* parent)
-    : QObject(parent), _http(http), _clock(clock) {}
+    : QObject(parent), _http(http), _clock(clock) {
+    // A run of the store signing out ends here: its later pages would land in the next store.
+    connect(&StoreReset::instance(), &StoreReset::leaving, this, [this] {
+        if (_syncing) {
+            ++_run;
+            _setSyncing(false);
+        }
+    });
+}
 
 std::optional<QDateTime>& ProductReDownload::lastProductSync() {
     static std::optional<QDateTime> last;
     return last;
 }
+
+namespace {
+// The wait belongs to the store that ran the download: the next one signed in starts free.
+[[maybe_unused]] const bool kWaitFollowsReset = [] {
+    QObject::connect(&StoreReset::instance(), &StoreReset::forgotten,
+                     [] { ProductReDownload::lastProductSync().reset(); });
+    return true;
+}();
+}  // namespace
 
 QString ProductReDownload::waitText(qint64 remainingMs) {
     const qint64 seconds = std::max<qint64>(0, remainingMs / 1000);
@@ -97,6 +115,7 @@ void ProductReDownload::start() {
     _userName = users.first().userName;
     _page = 1;
     _written = 0;
+    ++_run;
     _requestPage();
 }
 
@@ -107,7 +126,10 @@ void ProductReDownload::_requestPage() {
                             {QStringLiteral("page"), QString::number(_page)}};
     _http->postFormWithin(
         QStringLiteral("apis/init"), fields, kRequestTimeoutMs, this,
-        [this](const HttpAnswer& answer) {
+        [this, run = _run](const HttpAnswer& answer) {
+            if (run != _run) {
+                return;  // the run ended with its store's sign-out
+            }
             if (!answer.answered) {
                 _fail(answer.error);
                 return;

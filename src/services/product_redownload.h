@@ -16,7 +16,8 @@ class HttpClient;
 
 // The home page's re-download of every product of the store from the server ("apis/init",
 // "sync_type" "products"), page by page, each page written in one transaction. Allowed once per
-// 10 minutes per process after a run that finished; a failed run may be tried again at once.
+// 10 minutes after a run that finished; a failed run may be tried again at once. The wait and a
+// run under way belong to the signed-in store: a sign-out ends the run and forgets the wait.
 class ProductReDownload : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +32,8 @@ public:
 
     // The wait text for the time left: "3 دقیقه و 5 ثانیه", "3 دقیقه", "45 ثانیه".
     static QString waitText(qint64 remainingMs);
-    // When the last run finished, shared by every home page of the process (tests reset it).
+    // When the signed-in store's last run finished, shared by every home page of the process;
+    // forgotten at every sign-out (tests reset it).
     static std::optional<QDateTime>& lastProductSync();
     // Writes one product object of a page: the row of its id updated, or a new row inserted.
     // False (and *error) when its "id" is no whole number or the database refused.
@@ -58,6 +60,7 @@ private:
     bool _syncing = false;
     int _page = 1;
     int _written = 0;
+    quint64 _run = 0;  // answers of an ended run are dropped
     QString _userCode;
     QString _userName;
     QList<StoreProducts> _all;

@@ -1,13 +1,21 @@
 #include "db/db.h"
 #include "platform/clock.h"
+#include "support/broadcast_fixture.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/invoice_queue_store.h"
 #include "db/kept_sales_store.h"
 #include "db/settings_store.h"
+#include "bus/store_reset.h"
+#include "constants.h"
+#include "services/account_sign_out.h"
 #include "services/kept_sales_notice.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
 
 #include <QtTest>
 
@@ -38,6 +46,9 @@ private slots:
     void clearingCanKeepOrDiscardUnsentSales();
     void unsentSalesWaitForTheirOwnStore();
     void clearingLeavesNoRowInTheFileOrItsLog();
+    void keptSalesComeBackOnlyAsUnsentSalesOfTheirStore();
+    void refusedSignOutTellsNothingToLeave();
+    void sessionCheckIsTheSignedInAccounts();
 
 private:
     static userModel account(qint64 id);
@@ -321,6 +332,116 @@ void DbAccountTest::clearingLeavesNoRowInTheFileOrItsLog() {
     QVERIFY(AccountStore(db).clearDatabase());
     QVERIFY2(!holding(wal), "the log still holds the cleared rows");
     QVERIFY2(!holding(db.filePath()), "the file still holds the cleared rows");
+}
+
+// What the restore of kept sales puts back: a sale the store already holds registered under the
+// same pay id (the server booked it before the link went) is dropped; an entry that does not
+// read stays aside and is named in the notice, never an empty row; a sale put back takes its
+// stock again, as an unsent sale does; sales of an unknown account are never said to be sent.
+void DbAccountTest::keptSalesComeBackOnlyAsUnsentSalesOfTheirStore() {
+    DB& db = DB::instance();
+    auto keep = [&db](qint64 account, const QString& payId, const QString& invoice) {
+        QVERIFY(KeptSalesStore(db).waitingOtherThan(0).ok);  // the table is made
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO KeptSales (accountId, storeName, payId, "
+                                       "invoice) VALUES (?, 'کافه نارنج', ?, ?)"),
+                        {account, payId, invoice}));
+    };
+    // A kept row as the sign-out writes it: one line of `count` of product 5.
+    auto sale = [](qint64 id, const QString& payId, int count) {
+        const QJsonArray lines{QJsonObject{{QStringLiteral("count"), QString::number(count)},
+                                           {QStringLiteral("productId"), QStringLiteral("5")}}};
+        const QJsonObject row{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("off"), 0},
+            {QStringLiteral("phone"), QString()},
+            {QStringLiteral("paymentItems"), payId},
+            {QStringLiteral("date"), QStringLiteral("2025-03-07")},
+            {QStringLiteral("time"), QStringLiteral("10:00")},
+            {QStringLiteral("allOrders"),
+             QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))},
+            {QStringLiteral("debt"), 0},
+            {QStringLiteral("hasDebt"), 0},
+            {QStringLiteral("finalPrice"), 1500},
+            {QStringLiteral("remindPrice"), 0},
+            {QStringLiteral("isRegistered"), 0}};
+        return QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact));
+    };
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    QVERIFY(bfix::seedProduct(5, 40, 1500, 900, QStringLiteral("نان")));
+    // Booked by the server before the sign-out's link went: the download brought it.
+    QVERIFY(
+        db.exec(QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, "
+                               "date, time, allOrders, debt, hasDebt, finalPrice, "
+                               "remindPrice, isRegistered) VALUES (1001, 0, '', 'DEM-1', "
+                               "'2025-03-07', '10:00', '[]', 0, 0, 1500, 0, 1)")));
+    keep(42, QStringLiteral("DEM-1"), sale(1741330000000000, QStringLiteral("DEM-1"), 1));
+    keep(42, QStringLiteral("DEM-2"), sale(1741330000001000, QStringLiteral("DEM-2"), 2));
+    keep(42, QStringLiteral("DEM-3"), QStringLiteral("{\"id\": 17, \"allOrd"));
+    keep(0, QStringLiteral("ANY-4"), sale(1741330000002000, QStringLiteral("ANY-4"), 1));
+
+    QVERIFY(KeptSalesStore(db).restoreFor(42));
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices WHERE "
+                                           "paymentItems = 'DEM-1'"))
+                 .toInt(),
+             1);
+    QCOMPARE(InvoiceQueueStore(db).countUnsent().value, 1);
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT paymentItems FROM StoreMainInvoices WHERE "
+                                           "isRegistered = 0"))
+                 .toString(),
+             QStringLiteral("DEM-2"));
+    QCOMPARE(
+        db.selectValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5")).toDouble(),
+        38.0);
+    QCOMPARE(db.selectValue(QStringLiteral("SELECT payId FROM KeptSales WHERE accountId = 42"))
+                 .toString(),
+             QStringLiteral("DEM-3"));
+    const QString notice = keptSalesNotice(db, 42).value_or(QString());
+    QVERIFY2(notice.contains(QStringLiteral(
+                 "1 فاکتور فروش ارسال‌نشدهٔ این فروشگاه")) &&
+                 notice.contains(QStringLiteral("خوانده نشد و کنار گذاشته شد")),
+             qPrintable(notice));
+    QVERIFY2(notice.contains(QStringLiteral("از حسابی که شناخته نشد")) &&
+                 notice.contains(
+                     QStringLiteral("به هیچ فروشگاهی ارسال نمی‌شوند")),
+             qPrintable(notice));
+    QVERIFY2(!notice.contains(QStringLiteral("ارسال می‌شوند")), qPrintable(notice));
+    // Again: nothing twice, the stock taken once.
+    QVERIFY(KeptSalesStore(db).restoreFor(42));
+    QCOMPARE(InvoiceQueueStore(db).countUnsent().value, 1);
+    QCOMPARE(
+        db.selectValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5")).toDouble(),
+        38.0);
+}
+
+// The person's sign-out refused for unsent sales changes nothing: nothing is told to leave the
+// store (a counter would let go of its tabs).
+void DbAccountTest::refusedSignOutTellsNothingToLeave() {
+    DB& db = DB::instance();
+    QVERIFY(AccountStore(db).insertUser(account(42)));
+    addInvoice(1741330000000000, 0);
+    QSignalSpy leaving(&StoreReset::instance(), &StoreReset::leaving);
+    QVERIFY(!accountsignout::signOut(db, AccountStore::UnsentSales::Refuse));
+    QCOMPARE(leaving.size(), 0);
+    QCOMPARE(AccountStore(db).getUser().size(), 1);
+}
+
+// The session check that numbers the device holds for the account it was made for: a sign-out
+// forgets it, and another account signed in (a sign-up after a sign-out, without a restart) is
+// checked and numbered again by the home page.
+void DbAccountTest::sessionCheckIsTheSignedInAccounts() {
+    constants::setUser(account(42));
+    constants::setSessionChecked();
+    QVERIFY(constants::sessionChecked());
+    StoreReset::instance().announce();  // the sign-out lets go of the store
+    QVERIFY(!constants::hasUser());
+    QVERIFY(!constants::sessionChecked());
+    constants::setUser(account(9));
+    QVERIFY(!constants::sessionChecked());
+    constants::setSessionChecked();
+    QVERIFY(constants::sessionChecked());
+    constants::setUser(account(42));  // another account with no sign-out between
+    QVERIFY(!constants::sessionChecked());
+    constants::clearUser();
 }
 
 QTEST_GUILESS_MAIN(DbAccountTest)

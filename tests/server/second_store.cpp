@@ -37,6 +37,17 @@ StoreFixture fixture(const QDate& today) {
                                {QStringLiteral("kID"), QStringLiteral("6100")},
                                // The download refuses a product row without its category.
                                {QStringLiteral("category"), QStringLiteral("نان")},
+                               {QStringLiteral("addedDate"), today.toString(Qt::ISODate)}},
+                   // The id of the first demo store's cake: a line of that store kept by id would
+                   // find this product here.
+                   QJsonObject{{QStringLiteral("id"), 103},
+                               {QStringLiteral("name"), QStringLiteral("نان بربری")},
+                               {QStringLiteral("count"), 20},
+                               {QStringLiteral("unit"), QStringLiteral("عدد")},
+                               {QStringLiteral("price"), 25000},
+                               {QStringLiteral("productionPrice"), 15000},
+                               {QStringLiteral("kID"), QStringLiteral("6103")},
+                               {QStringLiteral("category"), QStringLiteral("نان")},
                                {QStringLiteral("addedDate"), today.toString(Qt::ISODate)}}});
     return store;
 }

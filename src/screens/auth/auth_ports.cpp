@@ -119,6 +119,10 @@ AuthPorts defaultAuthPorts(DB& db) {
         // their own store's next sign-in. The previous account's link closes with its rows.
         return accountsignout::signOut(db, AccountStore::UnsentSales::Keep);
     };
+    ports.clearForSessionReset = [&db] {
+        return accountsignout::signOut(db, AccountStore::UnsentSales::Keep,
+                                       AccountStore::DeviceKept::Everything);
+    };
     ports.downloadPorts = [&db](QWidget* context) {
         // The window is read when each step runs: the sheet may be gone by then, the window
         // stays.

@@ -36,6 +36,9 @@ struct AuthPorts {
     std::function<void(QWidget* view)> closeSheet;
     // Empties the local database before a new account's data; false when it failed.
     std::function<bool()> clearDatabase;
+    // The same before the same account's data comes again (the reset of ending sessions): this
+    // device's own settings are kept for that download whatever happens between.
+    std::function<bool()> clearForSessionReset;
     // The holders, the link and the signed-in account, as the first download started from
     // `context` uses them (the holders are those of the window that shows `context`).
     std::function<InitDownloadPorts(QWidget* context)> downloadPorts;

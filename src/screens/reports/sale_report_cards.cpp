@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -24,24 +23,14 @@ QString badgeStyle(const QColor& text, const QColor& ground) {
         .arg(text.name(), ground.name(QColor::HexArgb));
 }
 
-// A name for a phone, read once per process.
-QHash<QString, QString>& nameCache() {
-    static QHash<QString, QString> cache;
-    return cache;
-}
-
+// The buyer's name as the store holds it now, read when the row is drawn: a phone → name table
+// kept across rows would outlive a rename and the store that filled it (the phone is indexed).
 QString customerName(DB& db, const QString& phone) {
     if (phone.isEmpty()) {
         return QStringLiteral("بدون نام");
     }
-    auto found = nameCache().constFind(phone);
-    if (found != nameCache().constEnd()) {
-        return *found;
-    }
     const std::optional<StoreUser> user = CustomerStore(db).getStoreUserByPhone(phone);
-    const QString name = user && !user->name.isEmpty() ? user->name : phone;
-    nameCache().insert(phone, name);
-    return name;
+    return user && !user->name.isEmpty() ? user->name : phone;
 }
 
 // A row's white icon on a round badge shaded from `from` to `to`.

@@ -4,7 +4,6 @@
 #include "constants.h"
 #include "db/db.h"
 #include "db/account_store.h"
-#include "db/session_store.h"
 #include "link/server_link.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/otp_code_field.h"
@@ -15,55 +14,6 @@
 
 #include <QDebug>
 #include <QVBoxLayout>
-
-namespace {
-
-// What the device had before a reset that neither the server's answer nor the download brings
-// again: its own settings and rights (the download brings the queue number and its reset
-// time), and the account's place on the map and its last club draw.
-struct KeptThroughReset {
-    std::optional<QVariantMap> settings;
-    userModel account;
-};
-
-KeptThroughReset keepThroughReset(DB& db) {
-    // The stored row, not the account in memory: broadcasts (the club draw) and the profile
-    // change the row only.
-    const QList<userModel> stored = AccountStore(db).getUser();
-    return {SessionStore(db).firstSettingsRow(),
-            stored.isEmpty() ? constants::user() : stored.first()};
-}
-
-bool restoreAfterReset(DB& db, const KeptThroughReset& kept) {
-    if (kept.settings) {
-        QVariantMap row = *kept.settings;
-        for (const char* brought : {"id", "currentTurn", "turnResetTime", "lastTurnResetDate"}) {
-            row.remove(QLatin1String(brought));
-        }
-        if (!SessionStore(db).writeFirstSettingsRow(row)) {
-            return false;
-        }
-    }
-    userModel account = constants::user();
-    account.latitude = kept.account.latitude;
-    account.longitude = kept.account.longitude;
-    account.lastClubDate = kept.account.lastClubDate;
-    // A place never set keeps the row's default: the columns take no NULL.
-    QVariantMap columns{{QStringLiteral("lastClubDate"), account.lastClubDate}};
-    if (account.latitude) {
-        columns.insert(QStringLiteral("latitude"), *account.latitude);
-    }
-    if (account.longitude) {
-        columns.insert(QStringLiteral("longitude"), *account.longitude);
-    }
-    if (account.id && !SessionStore(db).writeAccountColumns(*account.id, columns)) {
-        return false;
-    }
-    constants::setUser(account);
-    return true;
-}
-
-}  // namespace
 
 SessionOTPScreen::SessionOTPScreen(DB& db, QWidget* parent) : QWidget(parent), _db(db) {
     auto* layout = new QVBoxLayout(this);
@@ -138,8 +88,9 @@ void SessionOTPScreen::checkCode(const QString& code) {
             if (!values->managerName) {
                 values->managerName = kept.managerName;
             }
-            const KeptThroughReset device = keepThroughReset(_db);
-            if (!ports.clearDatabase || !ports.clearDatabase()) {
+            // The device's own settings are kept in the clearing's transaction and put back in
+            // the download's last one.
+            if (!ports.clearForSessionReset || !ports.clearForSessionReset()) {
                 _setBusy(false);
                 showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
                 return;
@@ -153,17 +104,17 @@ void SessionOTPScreen::checkCode(const QString& code) {
                 _download->setDeviceId(ports.deviceId());
             }
             connect(_download, &InitDownload::finished, this,
-                    [this, device](bool ok, const QString& message) {
+                    [this](bool ok, const QString& message) {
                         AuthPorts& ports = authPorts();
                         _setBusy(false);
                         if (!ok) {
                             showError(this, message, 4);
                             return;
                         }
-                        if (!restoreAfterReset(_db, device)) {
-                            qWarning().noquote()
-                                << "The device's settings could not be kept through the reset: " +
-                                       _db.lastError();
+                        // The account as stored, with the place and club date put back.
+                        const QList<userModel> stored = AccountStore(_db).getUser();
+                        if (!stored.isEmpty()) {
+                            constants::setUser(stored.first());
                         }
                         if (ports.openShell) {
                             ports.openShell(this);

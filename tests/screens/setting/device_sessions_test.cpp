@@ -12,11 +12,13 @@
 #include "services/http_client.h"
 #include "support/recording_messages.h"
 #include "support/shown_message.h"
+#include "support/store_sign_in.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/queue_number_store.h"
 #include "db/settings_store.h"
 
+#include <QFileInfo>
 #include <QtTest>
 
 #include <memory>
@@ -57,11 +59,12 @@ class DeviceSessionsTest : public QObject {
     }
 
     void addUnsentSale() {
-        QVERIFY(DB::instance().exec(
-            QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
-                           "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
-                           "isRegistered) VALUES (-17, 0, '', '[]', '2025-03-07', '10:00', '{}', "
-                           "0, 0, 1000, 0, 0)")));
+        QVERIFY(DB::instance().exec(QStringLiteral(
+            "INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, "
+            "time, allOrders, debt, hasDebt, finalPrice, remindPrice, "
+            "isRegistered) VALUES (-17, 0, '', 'TST-100017-1741330000000', '2025-03-07', "
+            "'10:00', '{}', "
+            "0, 0, 1000, 0, 0)")));
     }
 
     // The sessions sheet, then the code sheet with the right code, until the shell opens.
@@ -109,6 +112,11 @@ private slots:
         };
         ports.clearDatabase = [] {
             return AccountStore(DB::instance()).clearDatabase(AccountStore::UnsentSales::Keep);
+        };
+        ports.clearForSessionReset = [] {
+            return AccountStore(DB::instance())
+                .clearDatabase(AccountStore::UnsentSales::Keep,
+                               AccountStore::DeviceKept::Everything);
         };
         ports.downloadPorts = [](QWidget*) {
             InitDownloadPorts download;
@@ -218,6 +226,7 @@ private slots:
                 WriteResult::Written);
         QVERIFY(SettingsStore(db).updateAddProduct(false) == WriteResult::Written);
         QVERIFY(SettingsStore(db).updateDecreaseCount(false) == WriteResult::Written);
+        QVERIFY(QueueNumberStore(db).updateTurnResetTime(QStringLiteral("06:30")));
         const userModel before = AccountStore(db).getUser().first();
         QVERIFY(!constants::user().latitude.has_value());
         QTest::failOnWarning(QRegularExpression(QStringLiteral("NOT NULL|could not be kept")));
@@ -229,12 +238,46 @@ private slots:
         QCOMPARE(SettingsStore(db).getPrinterName(), QStringLiteral("XP-80C"));
         QCOMPARE(SettingsStore(db).getSecondPrinterName(), QStringLiteral("Kitchen"));
         // The queue number never goes back (the store's, which the download brings, is ahead of
-        // this device's here); its reset time is the store's too.
+        // this device's here); its reset time stays this device's.
         QVERIFY2(QueueNumberStore(db).getCurrentTurn() >= 9,
                  qPrintable(QString::number(QueueNumberStore(db).getCurrentTurn())));
+        QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("06:30"));
         QCOMPARE(SettingsStore(db).getAddProduct(), std::optional<bool>(false));
         QCOMPARE(SettingsStore(db).getDecreaseCount(), std::optional<bool>(false));
         QCOMPARE(SettingsStore(db).getViewReports(), std::optional<bool>(true));
+    }
+
+    // The reset's clearing keeps the device's own settings in its own transaction: a program
+    // killed before the download stored the account again (its database left as the clearing
+    // committed it) finds them all at the same account's next download, and nothing is lost.
+    void deviceSettingsOutliveAKillDuringTheReset() {
+        DB& db = DB::instance();
+        QVERIFY(AccountStore(db).updateLastClubDate() == WriteResult::Written);
+        AccountStore::StoreProfile place;
+        place.latitude = QStringLiteral("35.7001");
+        place.longitude = QStringLiteral("51.4002");
+        QVERIFY(AccountStore(db).updateFirstUser(place));
+        QVERIFY(SettingsStore(db).updateFirstPrinterName(QStringLiteral("XP-80C")) ==
+                WriteResult::Written);
+        QVERIFY(SettingsStore(db).updatePrinterPaperSize(QStringLiteral("58mm")) ==
+                WriteResult::Written);
+        QVERIFY(SettingsStore(db).updateSendSMS(false) == WriteResult::Written);
+        QVERIFY(QueueNumberStore(db).updateTurnResetTime(QStringLiteral("06:30")));
+        QVERIFY(authPorts().clearForSessionReset());
+        // Killed here: the next start opens what the clearing committed.
+        const QString folder = QFileInfo(db.filePath()).absolutePath();
+        db.close();
+        QVERIFY(db.open(folder));
+        constants::clearUser();
+        QVERIFY(storesignin::byDownload(*_http, _store));
+        const userModel after = AccountStore(db).getUser().first();
+        QCOMPARE(after.lastClubDate, QStringLiteral("2025-03-07"));
+        QCOMPARE(after.latitude, std::optional<QString>(QStringLiteral("35.7001")));
+        QCOMPARE(after.longitude, std::optional<QString>(QStringLiteral("51.4002")));
+        QCOMPARE(SettingsStore(db).getPrinterName(), QStringLiteral("XP-80C"));
+        QCOMPARE(SettingsStore(db).getPrinterPaperSize(), QStringLiteral("58mm"));
+        QCOMPARE(SettingsStore(db).getSendSMS(), std::optional<bool>(false));
+        QCOMPARE(QueueNumberStore(db).getTurnResetTime(), QStringLiteral("06:30"));
     }
 
     // The "logout" answer is taken by the HTTP client, which signs the device out: the account

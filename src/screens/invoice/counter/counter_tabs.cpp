@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "bus/store_reset.h"
 #include "platform/clock.h"
 #include "services/held_invoices_service.h"
 #include "util/money_text.h"
@@ -18,7 +19,11 @@ QString quoted(const QString& title) {
 
 CounterTabs::CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts,
                          const Clock* clock, QObject* parent)
-    : QObject(parent), _state(state), _prompts(std::move(prompts)), _clock(clock) {
+    : QObject(parent),
+      _state(state),
+      _prompts(std::move(prompts)),
+      _clock(clock),
+      _account(HeldInvoicesService::signedInAccount()) {
     _invoiceTabs.append(firstTab(_now()));
     _tabsPersistTimer.setSingleShot(true);
     _tabsPersistTimer.setInterval(kPersistDelayMs);
@@ -36,13 +41,31 @@ CounterTabs::CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts
             _executeCloseTab(_activeTabIndex);
         }
     });
+    // Connected after the state's own: a sale still waiting for its answer is stored first.
+    connect(&StoreReset::instance(), &StoreReset::leaving, this, &CounterTabs::_leaveStore);
 }
 
 CounterTabs::~CounterTabs() {
     _state.setSaleKeeper({});
     _tabsPersistTimer.stop();
+    if (!_storeLeft) {
+        _saveCurrentScreenToTab(_activeTabIndex);
+        HeldInvoicesService::instance().saveActiveTabs(_account, _activeTabIndex, _invoiceTabs);
+    }
+}
+
+void CounterTabs::_leaveStore() {
+    if (_storeLeft) {
+        return;
+    }
+    _tabsPersistTimer.stop();
     _saveCurrentScreenToTab(_activeTabIndex);
-    HeldInvoicesService::instance().saveActiveTabs(_activeTabIndex, _invoiceTabs);
+    HeldInvoicesService::instance().saveActiveTabs(_account, _activeTabIndex, _invoiceTabs);
+    // From here on the page only waits to go: whatever its state does with the lines (the
+    // store's rows cleared under it) is no change of these tabs.
+    _storeLeft = true;
+    _state.setSaleKeeper({});
+    disconnect(&_state, nullptr, this, nullptr);
 }
 
 QDateTime CounterTabs::_now() const {
@@ -65,8 +88,8 @@ int CounterTabs::lineCount(int index) const {
 }
 
 void CounterTabs::_loadPersistedTabs() {
-    HeldInvoicesService::instance().init();
-    const auto saved = HeldInvoicesService::instance().loadActiveTabs();
+    HeldInvoicesService::instance().init(_account);
+    const auto saved = HeldInvoicesService::instance().loadActiveTabs(_account);
     if (!saved) {
         return;
     }
@@ -143,16 +166,22 @@ void CounterTabs::_persistTabsDebounced() {
 
 void CounterTabs::_persistTabs() {
     _tabsPersistTimer.stop();
+    if (_storeLeft) {
+        return;
+    }
     _saveCurrentScreenToTab(_activeTabIndex);
     // Written on the worker: a switch or a cart change never waits for the disk. The last state
     // is written for sure when the counter goes (the destructor) and before the program ends.
-    HeldInvoicesService::instance().saveActiveTabsLater(_activeTabIndex, _invoiceTabs);
+    HeldInvoicesService::instance().saveActiveTabsLater(_account, _activeTabIndex, _invoiceTabs);
 }
 
 bool CounterTabs::_persistTabsNow() {
     _tabsPersistTimer.stop();
+    if (_storeLeft) {
+        return false;
+    }
     _saveCurrentScreenToTab(_activeTabIndex);
-    return HeldInvoicesService::instance().saveActiveTabs(_activeTabIndex, _invoiceTabs);
+    return HeldInvoicesService::instance().saveActiveTabs(_account, _activeTabIndex, _invoiceTabs);
 }
 
 void CounterTabs::_switchTab(int index) {
@@ -205,7 +234,7 @@ void CounterTabs::_parkTabFromDialog(int index) {
         _saveCurrentScreenToTab(index);
     }
     const HeldInvoiceData record = _invoiceTabs[index];
-    HeldInvoicesService::instance().parkInvoice(record);
+    HeldInvoicesService::instance().parkInvoice(_account, record);
     _executeCloseTab(index);
     emit notice(
         CounterNotice::Success,
@@ -264,7 +293,7 @@ void CounterTabs::_holdCurrentInvoice() {
     slot.createdAt = now;
     HeldInvoiceData record = _state.screenRecord(slot);
     record.note = answer->note.trimmed();
-    service.parkInvoice(record);
+    service.parkInvoice(_account, record);
     if (_invoiceTabs.size() == 1) {
         _state._resetInvoice();
     } else {
@@ -289,7 +318,7 @@ void CounterTabs::_restoreHeldInvoice(const HeldInvoiceData& record) {
         _invoiceTabs[_activeTabIndex] = record;
         _loadTabToScreen(_activeTabIndex);
     }
-    HeldInvoicesService::instance().removeHeldInvoice(record.id);
+    HeldInvoicesService::instance().removeHeldInvoice(_account, record.id);
     emit notice(
         CounterNotice::Success,
         QStringLiteral("فاکتور ") + quoted(record.title) + QStringLiteral(" با موفقیت بازیابی شد"),
@@ -300,7 +329,7 @@ void CounterTabs::_confirmDeleteHeldInvoice(const HeldInvoiceData& record) {
     if (!_prompts.confirmDelete || !_prompts.confirmDelete(record)) {
         return;
     }
-    HeldInvoicesService::instance().removeHeldInvoice(record.id);
+    HeldInvoicesService::instance().removeHeldInvoice(_account, record.id);
     emit notice(CounterNotice::Success,
                 QStringLiteral("فاکتور معلق ") + quoted(record.title) + QStringLiteral(" حذف شد"),
                 2);

@@ -32,7 +32,10 @@ struct CounterTabsPrompts {
 // The counter's open invoices as tabs and its parking and restoring of invoices. The screen's
 // state holds the active tab's live invoice; every other tab is only its record. The open tabs
 // are written to their file at once after tab actions and 400 ms after the last cart change.
-// While a sale is being sent or its print sheet is open nothing here changes anything.
+// While a sale is being sent or its print sheet is open nothing here changes anything. The tabs
+// and parked invoices are the files of the account signed in when the counter was made; when
+// that store signs out (StoreReset::leaving) the tabs are written a last time and the counter
+// lets go of them: nothing is written or changed for that store after it.
 class CounterTabs : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +43,7 @@ public:
 
     CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts,
                 const Clock* clock = nullptr, QObject* parent = nullptr);
-    // Cancels a pending delayed write and writes the tabs a last time.
+    // Cancels a pending delayed write and writes the tabs a last time (unless the store left).
     ~CounterTabs() override;
 
     const QList<HeldInvoiceData>& invoiceTabs() const { return _invoiceTabs; }
@@ -74,15 +77,17 @@ signals:
 
 private:
     QDateTime _now() const;
-    // Tabs stay put while a sale is under way; a tab whose sale went out may still be left,
-    // closed or discarded.
-    bool _frozen() const { return _state.saleUnderWay(); }
+    // Tabs stay put while a sale is under way and once the store left; a tab whose sale went
+    // out may still be left, closed or discarded.
+    bool _frozen() const { return _storeLeft || _state.saleUnderWay(); }
     void _parkTabFromDialog(int index);
     // A tab whose sale went out and is found stored is emptied (same id and title) with a
     // notice naming the invoice. True when it was.
     bool _settleSentTab(HeldInvoiceData& record);
     // Writes the tabs now, waiting for the disk; false when they could not be written.
     bool _persistTabsNow();
+    // The store signs out: the tabs written under its account, then nothing more.
+    void _leaveStore();
 
     SearchedBarcodeState& _state;
     CounterTabsPrompts _prompts;
@@ -91,4 +96,7 @@ private:
     int _activeTabIndex = 0;
     QTimer _tabsPersistTimer;
     bool _loading = false;
+    // The account the tabs and parked invoices belong to (0 when none was signed in).
+    const qint64 _account;
+    bool _storeLeft = false;
 };

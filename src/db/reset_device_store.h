@@ -1,0 +1,26 @@
+#pragma once
+
+class DB;
+
+// The device's own settings carried through the reset of ending sessions: the whole Settings
+// row (printers, paper size, switches, rights, the queue's reset time) and the account row's
+// place on the map and last club draw. They are written here in the clearing's own transaction
+// and put back in the transaction that stores the account again after the download, so a
+// program killed at any moment between loses none of them: what was not put back yet waits
+// here, under its account, for that account's next download.
+class ResetDeviceStore {
+public:
+    explicit ResetDeviceStore(DB& db);
+
+    // Keeps row 1 of Settings and the lowest account row's place and club date under that
+    // account; nothing without an account row or a Settings row.
+    [[nodiscard]] bool keep();
+    // Puts what was kept for the account back into row 1 and the account row (the queue number
+    // only moves forward) and forgets it; nothing changes when nothing is kept.
+    [[nodiscard]] bool restoreFor(qint64 accountId);
+
+private:
+    [[nodiscard]] bool createTable();
+
+    DB& _db;
+};
