@@ -190,6 +190,7 @@ void CounterSale::approve() {
         bool seqRead = false;
         sale.seqId =
             SaleInvoiceStore(db).getLatestInvoiceSeqId(deviceCode, &seqRead).toLongLong() + 1;
+        sale.deviceCode = deviceCode;
         if (!seqRead) {
             c._notice(CounterNotice::Error, cartmessage::saleNumberUnread(), 3);
             return;

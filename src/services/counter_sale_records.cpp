@@ -46,7 +46,7 @@ CounterSaleRecords::Stored CounterSaleRecords::storeOffline(const CounterSentSal
     row.selected = false;
     row.paymentItems = sale.payId;
     row.isRegistered = false;
-    row.deviceCode = constants::user().deviceCode.value_or(QString());
+    row.deviceCode = sale.deviceCode;
 
     // The row and the stock it takes are written together or not at all. The stock is lowered
     // from what is stored now, so sales stored meanwhile are not undone.

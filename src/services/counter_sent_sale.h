@@ -19,6 +19,9 @@ struct CounterSentSale {
     qint64 total = 0;
     qint64 payable = 0;
     qint64 seqId = 0;
+    // The device code the sale went out under: the home check may number the device while the
+    // counter waits, and a late answer finds the kept copy by the code it was sent with.
+    QString deviceCode;
     qint64 turn = 0;
     QString phone;
     QString customerName;

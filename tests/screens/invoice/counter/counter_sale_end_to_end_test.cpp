@@ -313,6 +313,9 @@ private slots:
         QTest::newRow("delayed past the wait") << "delayed";
         QTest::newRow("withheld past the upload") << "withheld";
         QTest::newRow("delayed and duplicated") << "duplicated";
+        // The home check numbers the device while the counter waits: the kept copy is still the
+        // sale that went out, under the number it went out with.
+        QTest::newRow("device numbered meanwhile") << "renumbered";
     }
     void lateAnswers() {
         QFETCH(QString, mode);
@@ -330,6 +333,13 @@ private slots:
         state.quantityTextEdited(0, QStringLiteral("2"));
         state.approveFactor();
         QVERIFY(state.isSubmitting());
+        if (mode == QLatin1String("renumbered")) {
+            userModel user = constants::user();
+            user.deviceNumber = 2;
+            user.deviceCode = QStringLiteral("D2");
+            constants::setUser(user);
+            QVERIFY(DB::instance().exec(QStringLiteral("UPDATE Users SET deviceCode = 'D2'")));
+        }
         // The wait ends: the sale is kept offline, its stock lowered here.
         QTRY_VERIFY(state.isPrinting());
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 1);
