@@ -597,10 +597,15 @@ PrintDocument InvoicePdfHelper::layoutInvoice(const InvoicePdfArgs& args, const 
             add(QStringLiteral("تخفیف باشگاه:"), moneytext::signedAmount(args.clubOff) + toman,
                 info);
         }
+        // On a credit sale `debt` is the part paid now and `remindPrice` what is left on credit.
         if (args.deptPricing && args.debt > 0) {
             rows.append(rulePiece(0.5, kBandGrey, inner));
-            add(QStringLiteral("پرداخت نسیه / مانده:"), moneytext::signedAmount(args.debt) + toman,
-                info);
+            add(QStringLiteral("پرداخت نقدی:"), moneytext::signedAmount(args.debt) + toman, info);
+        }
+        if (args.deptPricing) {
+            rows.append(rulePiece(0.5, kBandGrey, inner));
+            add(QStringLiteral("پرداخت نسیه / مانده:"),
+                moneytext::signedAmount(args.remindPrice) + toman, info);
         }
         if (!args.userName.isEmpty()) {
             rows.append(rulePiece(0.5, kBandGrey, inner));

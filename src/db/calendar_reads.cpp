@@ -33,9 +33,11 @@ void eachReminder(QSqlDatabase db, const std::function<void(const Reminder&)>& r
 void eachCreditSale(QSqlDatabase db, const periodrows::Days& days,
                     const std::function<void(const CreditSale&)>& row) {
     periodrows::forEachRow(
-        db, QStringLiteral("StoreMainInvoices"), QStringLiteral("date, id, phone, debt"), days,
+        db, QStringLiteral("StoreMainInvoices"),
+        QStringLiteral("date, id, phone, debt, allOrders, off, clubOff"), days,
         [&](const QSqlQuery& q) {
-            row({q.value(0), q.value(1), q.value(2), q.value(3)});
+            row({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5),
+                 q.value(6)});
         },
         QStringLiteral("hasDebt = 1"));
 }

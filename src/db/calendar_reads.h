@@ -24,7 +24,10 @@ struct CreditSale {
     QVariant date;
     QVariant id;
     QVariant phone;
-    QVariant debt;
+    QVariant debt;  // the part paid
+    QVariant allOrders;
+    QVariant off;
+    QVariant clubOff;
 };
 
 // Every purchase record, as a row by column name.

@@ -32,11 +32,12 @@ void eachCustomer(QSqlDatabase db, const std::function<void(const Customer&)>& r
 
 void eachInvoiceDebt(QSqlDatabase db, const std::function<void(const InvoiceDebt&)>& row) {
     periodrows::forEachRow(
-        db, QStringLiteral("StoreMainInvoices"), QStringLiteral("phone, debt, date"), std::nullopt,
+        db, QStringLiteral("StoreMainInvoices"),
+        QStringLiteral("phone, debt, date, allOrders, off, clubOff"), std::nullopt,
         [&](const QSqlQuery& q) {
-            row({q.value(0), q.value(1), q.value(2)});
+            row({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
         },
-        QStringLiteral("hasDebt = 1 AND debt > 0"));
+        QStringLiteral("hasDebt = 1"));
 }
 
 }  // namespace reminderreads

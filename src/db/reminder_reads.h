@@ -33,14 +33,17 @@ struct Customer {
 
 struct InvoiceDebt {
     QVariant phone;
-    QVariant debt;
+    QVariant debt;  // the part paid
     QVariant date;
+    QVariant allOrders;
+    QVariant off;
+    QVariant clubOff;
 };
 
 void eachProvider(QSqlDatabase db, const std::function<void(const Provider&)>& row);
 void eachCheque(QSqlDatabase db, const std::function<void(const Cheque&)>& row);
 void eachCustomer(QSqlDatabase db, const std::function<void(const Customer&)>& row);
-// Every invoice that left a debt above zero.
+// Every open credit sale (what it still owes is worked out by the caller).
 void eachInvoiceDebt(QSqlDatabase db, const std::function<void(const InvoiceDebt&)>& row);
 
 }  // namespace reminderreads

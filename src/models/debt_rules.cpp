@@ -78,14 +78,19 @@ qint64 owedAmount(qint64 net, qint64 debt, qint64 off, qint64 clubOff) {
     return money::payable(net, off, clubOff, true, debt);
 }
 
-std::optional<qint64> owedOfRow(const QVariantMap& row) {
-    const std::optional<qint64> net = netTotal(row.value(QStringLiteral("allOrders")).toString());
+std::optional<qint64> owedOf(const QVariant& allOrders, const QVariant& debt, const QVariant& off,
+                             const QVariant& clubOff) {
+    const std::optional<qint64> net = netTotal(allOrders.toString());
     if (!net) {
         return std::nullopt;
     }
-    return owedAmount(*net, jsonnum::truncatedOr(row.value(QStringLiteral("debt"))),
-                      jsonnum::truncatedOr(row.value(QStringLiteral("off"))),
-                      jsonnum::truncatedOr(row.value(QStringLiteral("clubOff"))));
+    return owedAmount(*net, jsonnum::truncatedOr(debt), jsonnum::truncatedOr(off),
+                      jsonnum::truncatedOr(clubOff));
+}
+
+std::optional<qint64> owedOfRow(const QVariantMap& row) {
+    return owedOf(row.value(QStringLiteral("allOrders")), row.value(QStringLiteral("debt")),
+                  row.value(QStringLiteral("off")), row.value(QStringLiteral("clubOff")));
 }
 
 QList<PaymentEntry> spreadPayment(const QList<QVariantMap>& openSales, qint64 amount) {

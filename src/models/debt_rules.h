@@ -21,8 +21,11 @@ std::optional<qint64> netTotal(const QString& allOrders);
 qint64 owedAmount(qint64 netTotal, qint64 debt, qint64 off, qint64 clubOff);
 
 // The owed amount of a stored sale row (allOrders, debt, off, clubOff read tolerantly); nothing
-// when its lines cannot be read.
+// when its lines cannot be read. Every page, print and message that states what a customer owes
+// reads it here.
 std::optional<qint64> owedOfRow(const QVariantMap& row);
+std::optional<qint64> owedOf(const QVariant& allOrders, const QVariant& debt, const QVariant& off,
+                             const QVariant& clubOff);
 
 // One element of a payment document's "invoice_ids".
 struct PaymentEntry {

@@ -39,6 +39,7 @@ QList<Line> readLines(const QString& allOrders, bool* ok) {
         line.purchaseAmount =
             money::lineGross(line.purchasePrice, line.count, money::Rounding::TowardZero);
         line.saleAmount = money::lineGross(line.salePrice, line.count, money::Rounding::TowardZero);
+        line.offPercent = jsonnum::realOr(object.value(QLatin1String("off")), 0.0);
         lines.append(line);
     }
     return lines;
@@ -61,12 +62,20 @@ Sums sumLines(const QList<Line>& lines) {
 Summary summarize(const QList<StoreMainInvoice>& invoices) {
     Summary summary;
     summary.invoiceCount = int(invoices.size());
+    money::Total discounts;
     for (const StoreMainInvoice& invoice : invoices) {
-        const Sums sums = sumLines(readLines(invoice.allOrders));
+        const QList<Line> lines = readLines(invoice.allOrders);
+        const Sums sums = sumLines(lines);
         summary.itemCount += sums.count;
         summary.purchase = money::Total(summary.purchase).add(sums.purchase).value();
         summary.sale = money::Total(summary.sale).add(sums.sale).value();
+        for (const Line& line : lines) {
+            discounts.add(money::lineDiscount(line.salePrice, line.count, line.offPercent));
+        }
+        discounts.add(invoice.off).add(invoice.clubOff);
     }
+    summary.discounts = discounts.value();
+    summary.net = money::Total(summary.sale).subtract(summary.discounts).value();
     return summary;
 }
 

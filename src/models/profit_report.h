@@ -19,6 +19,7 @@ struct Line {
     double saleValue = 0.0;
     qint64 purchaseAmount = 0;  // purchaseValue cut toward zero
     qint64 saleAmount = 0;
+    double offPercent = 0.0;  // the line's own discount ("off")
 };
 
 struct Sums {
@@ -32,13 +33,18 @@ struct Sums {
 QList<Line> readLines(const QString& allOrders, bool* ok = nullptr);
 Sums sumLines(const QList<Line>& lines);
 
+// `sale` is at list price; `discounts` every discount given away on it (the lines' own, the
+// invoices' and the club's, as the profit-and-loss statement counts them), so `net` is what came
+// in and the profit is that less the purchases.
 struct Summary {
     int invoiceCount = 0;
     double itemCount = 0.0;
     qint64 purchase = 0;
     qint64 sale = 0;
+    qint64 discounts = 0;
+    qint64 net = 0;
 
-    qint64 profit() const { return sale - purchase; }
+    qint64 profit() const { return net - purchase; }
 };
 Summary summarize(const QList<StoreMainInvoice>& invoices);
 

@@ -212,9 +212,10 @@ StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeri
     // Revenue is at list price, so what the discounts took off is no profit either.
     s.grossProfit =
         money::Total(s.totalRevenue).subtract(s.totalCost).subtract(s.totalDiscounts).value();
-    s.profitMargin = s.totalRevenue > 0 ? double(s.grossProfit) / double(s.totalRevenue) * 100 : 0;
+    s.netRevenue = money::Total(s.totalRevenue).subtract(s.totalDiscounts).value();
+    s.profitMargin = s.netRevenue > 0 ? double(s.grossProfit) / double(s.netRevenue) * 100 : 0;
     s.averageInvoice =
-        s.invoiceCount >= 1 ? money::whole(double(s.totalRevenue) / double(s.invoiceCount)) : 0;
+        s.invoiceCount >= 1 ? money::whole(double(s.netRevenue) / double(s.invoiceCount)) : 0;
     return s;
 }
 

@@ -23,13 +23,16 @@ enum class AlertSeverity { critical, warning, expired };
 
 // Amounts in whole toman, summed without wrapping.
 struct StoreAnalyticsSummary {
-    money::Toman totalRevenue = 0;
+    money::Toman totalRevenue = 0;  // at list price
     money::Toman totalCost = 0;
     money::Toman grossProfit = 0;
+    // Margin and average basket are taken on the sales after every discount (what came in), as
+    // the profit-and-loss statement takes them.
     double profitMargin = 0;  // percent
     qint64 invoiceCount = 0;
     money::Toman averageInvoice = 0;
     money::Toman totalDiscounts = 0;
+    money::Toman netRevenue = 0;
 };
 
 struct TopProductInsight {

@@ -10,6 +10,7 @@
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/worker_row_reads.h"
+#include "models/debt_rules.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/ordered_json.h"
@@ -97,9 +98,12 @@ CalendarEvents read(QSqlDatabase db, const Days& days, const QDateTime& now) {
                 Reminder r;
                 r.id = -(q.id.toLongLong() + kCreditSaleBase);
                 r.title = QStringLiteral("بدهی فاکتور نسیه");
-                r.description =
-                    QStringLiteral("مشتری: ") + text(q.phone) + QStringLiteral(" | مبلغ: ") +
-                    QString::number(jsonnum::intOr(q.debt, 0)) + QStringLiteral(" تومان");
+                // What the sale still owes, as the debts page reads it; `debt` is the part paid.
+                const qint64 owed =
+                    debtrules::owedOf(q.allOrders, q.debt, q.off, q.clubOff).value_or(0);
+                r.description = QStringLiteral("مشتری: ") + text(q.phone) +
+                                QStringLiteral(" | مبلغ: ") + QString::number(owed) +
+                                QStringLiteral(" تومان");
                 r.date = text(q.date);
                 r.addedDate = r.date;
                 events.remindersByDay[*day].append(r);

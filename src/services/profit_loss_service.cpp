@@ -84,6 +84,39 @@ double percentOf(money::Toman part, money::Toman whole) {
     return double(part) / double(whole) * 100;
 }
 
+// A sale's line after its own discount, and the category it is credited to.
+struct SoldLine {
+    Category* category;
+    money::Toman net;
+};
+
+// Credits each line's category with the line's net less its share of `discount`, shared in
+// proportion to the lines' nets (the last line takes what rounding leaves, so nothing is lost).
+// Lines that sum to nothing share it equally.
+void spreadInvoiceDiscount(const QList<SoldLine>& lines, money::Toman discount) {
+    if (lines.isEmpty()) {
+        return;
+    }
+    money::Total sum;
+    for (const SoldLine& line : lines) {
+        sum.add(line.net);
+    }
+    const double whole = double(sum.value());
+    money::Total given;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const SoldLine& line = lines.at(i);
+        money::Toman share = 0;
+        if (i == lines.size() - 1) {
+            share = money::Total(discount).subtract(given.value()).value();
+        } else {
+            share = money::whole(whole != 0.0 ? double(discount) * double(line.net) / whole
+                                              : double(discount) / double(lines.size()));
+            given.add(share);
+        }
+        line.category->revenue.add(money::Total(line.net).subtract(share).value());
+    }
+}
+
 // Keys in first-use order are not needed: every list is sorted before it is handed out.
 class Accumulators {
 public:
@@ -177,6 +210,7 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
             money::Total listed;
             money::Total lineDiscounts;
             money::Total cost;
+            QList<SoldLine> soldLines;
             bool anyLine = false;
             for (const QJsonObject& line : periodrows::invoiceLines(q.allOrders)) {
                 anyLine = true;
@@ -196,15 +230,20 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                     category = kGeneralCategory;
                 }
                 const money::Toman gross = money::lineGross(unitPrice, quantity);
+                const money::Toman lineOff = money::lineDiscount(unitPrice, quantity, percentOff);
                 const money::Toman lineCost = money::lineGross(unitCost, quantity);
                 listed.add(gross);
-                lineDiscounts.add(money::lineDiscount(unitPrice, quantity, percentOff));
+                lineDiscounts.add(lineOff);
                 cost.add(lineCost);
                 Category& c = acc._categories[category];
-                c.revenue.add(gross);
                 c.costOfGoods.add(lineCost);
                 c.unitsSold += qint64(std::trunc(quantity));
+                soldLines.append({&c, money::Total(gross).subtract(lineOff).value()});
             }
+            // Each category is credited what came in for it: its lines after their discounts,
+            // less its share of the invoice and club discounts, so the categories add up to the
+            // statement's net sales.
+            spreadInvoiceDiscount(soldLines, money::Total(off).add(clubOff).value());
             // A sale keeps its lines at list price; what came in is that less every discount.
             // Lines that cannot be read leave the stored total as the best figure there is.
             const money::Toman gross = anyLine ? listed.value() : finalPrice;

@@ -10,10 +10,12 @@
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "db/reminder_reads.h"
+#include "models/debt_rules.h"
 #include "models/store_check.h"
 #include "platform/clock.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 namespace {
 
@@ -162,7 +164,8 @@ QList<CustomerDebtReminderItem> RemindersService::debtorsOn(QSqlDatabase db, con
     QHash<QString, QDate> cache;
     reminderreads::eachInvoiceDebt(db, [&](const reminderreads::InvoiceDebt& q) {
         const QString phone = text(q.phone);
-        const qint64 debt = jsonnum::intOr(q.debt, 0);
+        // What the sale still owes, as the debts page reads it; `debt` is the part paid.
+        const qint64 debt = debtrules::owedOf(q.allOrders, q.debt, q.off, q.clubOff).value_or(0);
         if (phone.isEmpty() || debt < 1) {
             return;
         }
@@ -172,7 +175,7 @@ QList<CustomerDebtReminderItem> RemindersService::debtorsOn(QSqlDatabase db, con
             found = debtors.insert(phone, {});
             order.append(phone);
         }
-        found->totalDebt += debt;
+        found->totalDebt = money::Total(found->totalDebt).add(debt).value();
         ++found->invoiceCount;
         if (!found->firstDebtDate || date < *found->firstDebtDate) {
             found->firstDebtDate = date;

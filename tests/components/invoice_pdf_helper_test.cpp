@@ -339,12 +339,14 @@ private slots:
                            {"deptPricing", true},
                            {"debt", 10000.4},
                            {"remindPrice", 43500}}
-            << QStringList{"تخفیف فاکتور", "1,500",  "تخفیف باشگاه", "2,000",
-                           "نسیه",         "10,000", "مبلغ قابل",    "43,500"}
+            << QStringList{"تخفیف فاکتور", "1,500",  "تخفیف باشگاه",        "2,000",
+                           "پرداخت نقدی",  "10,000", "پرداخت نسیه / مانده", "مبلغ قابل",
+                           "43,500"}
             << QStringList{};
+        // Nothing paid at the sale: all of it is left on credit, and no cash row.
         QTest::newRow("credit with debt 0, payable equal to total")
             << QVariantMap{{"deptPricing", true}, {"debt", 0}, {"remindPrice", 57000}}
-            << QStringList{} << QStringList{"نسیه", "قابل پرداخت"};
+            << QStringList{"پرداخت نسیه / مانده"} << QStringList{"پرداخت نقدی", "قابل پرداخت"};
         QTest::newRow("closing text and empty store name")
             << QVariantMap{{"defaultText", "  با سپاس  "}, {"storeName", ""}}
             << QStringList{"با سپاس", "فروشگاه"} << QStringList{};

@@ -98,8 +98,10 @@ void AnalyticsServiceTest::summaryOfLines() {
     QCOMPARE(s.totalCost, 550.0);
     QCOMPARE(s.totalDiscounts, 50.0 + 60.0);
     QCOMPARE(s.grossProfit, 1000.0 - 550.0 - 110.0);
-    QCOMPARE(s.profitMargin, 34.0);
-    QCOMPARE(s.averageInvoice, 500.0);
+    // Margin and average basket are taken on what came in (890), as profit and loss takes them.
+    QCOMPARE(s.netRevenue, 890.0);
+    QCOMPARE(s.profitMargin, 340.0 / 890.0 * 100);
+    QCOMPARE(s.averageInvoice, 445.0);
 }
 
 void AnalyticsServiceTest::emptyStoreGivesZeros() {

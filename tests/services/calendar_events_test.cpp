@@ -55,10 +55,12 @@ void CalendarEventsTest::eventsOfTheShownDays() {
     }
     QVERIFY(db.exec(
         "INSERT INTO Reminders (id, title, description, date, addedDate) VALUES (5, 'تماس', '', '2025-03-07T00:00:00.000Z', '2025-03-01T10:00:00.000')"));
+    // Sale 7 is open on credit: 2 × 15,000 less 5,000 paid leaves 25,000 owed.
     QVERIFY(
         db.exec("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
                 "allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES "
-                "(7, 0, '0912', '{}', '2025-03-08', '10:00', '[]', 25000, 1, 0, 0), "
+                "(7, 0, '0912', '{}', '2025-03-08', '10:00', "
+                "'[{\"basePrice\":15000,\"count\":2,\"off\":0}]', 5000, 1, 0, 0), "
                 "(8, 0, '0913', '{}', '2025-03-08', '10:00', '[]', 0, 0, 0, 0)"));
     const calendarevents::Days days{QDate(2025, 2, 15), QDate(2025, 3, 21)};
     const CalendarEvents events =

@@ -118,7 +118,9 @@ void ProfitLossServiceTest::salesExpensesAndSalaries() {
     const CategoryProfitItem& dairy = s.categoryProfitability.at(1);
     QCOMPARE(dairy.category, QStringLiteral("لبنیات"));
     QCOMPARE(dairy.unitsSold, 2);
-    QCOMPARE(dairy.revenue, 5000.0);
+    // What came in for it: its one line after its own, the invoice's and the club's discounts.
+    QCOMPARE(dairy.revenue, 3850.0);
+    QCOMPARE(dairy.profit, 3850.0 - 2500);
 
     // One point per Jalali day holding the invoices, expenses and salary of that day.
     QCOMPARE(s.dailyTrend.size(), 2);

@@ -39,12 +39,16 @@ void addCheck(qint64 id, int daysAhead, qint64 isPassed, const QString& type = "
         {id, provider, id * 100, due, isPassed, type}));
 }
 
-void addDebt(qint64 id, const QString& phone, qint64 debt, int daysAgo) {
+// An open credit sale that still owes `owed`: one line worth `owed` more than the part paid
+// (nothing on odd ids, 500 on even ones: a debtor who paid nothing is one too).
+void addDebt(qint64 id, const QString& phone, qint64 owed, int daysAgo) {
+    const qint64 paid = id % 2 == 0 ? 500 : 0;
     QVERIFY(DB::instance().exec(
         QStringLiteral("INSERT INTO StoreMainInvoices (id, off, phone, paymentItems, date, time, "
                        "allOrders, debt, hasDebt, finalPrice, remindPrice) VALUES "
-                       "(?, 0, ?, '{}', ?, '10:00', '[]', ?, 1, 0, 0)"),
-        {id, phone, datetext::writeDate(kToday.addDays(-daysAgo)), debt}));
+                       "(?, 0, ?, '{}', ?, '10:00', ?, ?, 1, 0, 0)"),
+        {id, phone, datetext::writeDate(kToday.addDays(-daysAgo)),
+         QStringLiteral(R"([{"basePrice":%1,"count":1,"off":0}])").arg(owed + paid), paid}));
 }
 
 QStringList chequeIds(const QList<ChequeReminderItem>& items) {

@@ -1,5 +1,6 @@
 #include "screens/analytics/analytics_dashboard_screen.h"
 
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "screens/components/dashboard_parts.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
@@ -68,7 +69,7 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(DB& db, QWidget* parent)
             [this] { openInventoryAlertsSheet(this, 0.85); });
     auto* refresh =
         dashboard::iconButton(QStringLiteral("refresh"), QStringLiteral("بروزرسانی گزارش"), this);
-    connect(refresh, &QToolButton::clicked, this, &AnalyticsDashboardScreen::loadAllAnalytics);
+    connect(refresh, &QToolButton::clicked, this, [this] { loadAllAnalytics(); });
     head->addWidget(profitLoss);
     head->addWidget(reminders);
     head->addWidget(_shortage);
@@ -95,6 +96,8 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(DB& db, QWidget* parent)
     _body->addWidget(_tabs);
     _body->addWidget(dashboard::unreadableNotice(_body));
     layout->addWidget(_body, 1);
+    // Sales made, edited, paid or deleted on any device show without the refresh button.
+    new SaleFollower(this, [this] { loadAllAnalytics(true); });
     loadAllAnalytics();
 }
 
@@ -119,13 +122,15 @@ void AnalyticsDashboardScreen::changePeriod(AnalyticsPeriod period) {
     loadAllAnalytics();
 }
 
-void AnalyticsDashboardScreen::loadAllAnalytics() {
+void AnalyticsDashboardScreen::loadAllAnalytics(bool quiet) {
     const int generation = ++_generation;
     ++_loadCount;
-    _isLoading = true;
-    _hasMoreProducts = true;
-    _hasMoreAlerts = true;
-    _render();
+    if (!quiet) {
+        _isLoading = true;
+        _hasMoreProducts = true;
+        _hasMoreAlerts = true;
+        _render();
+    }
     struct Load {
         int pending = 5;
         bool failed = false;  // one unreadable figure and the page shows none
@@ -273,14 +278,15 @@ QWidget* AnalyticsDashboardScreen::_profitTab() {
         {QStringLiteral("درآمد کل فروش"), amount(s.totalRevenue) + QStringLiteral(" تومان"),
          amount(s.totalDiscounts) + QStringLiteral(" تومان تخفیف"), c.primary},
         {QStringLiteral("سود ناخالص واقعی"), amount(s.grossProfit) + QStringLiteral(" تومان"),
-         QStringLiteral("حاشیه سود: ") + percent(s.profitMargin) + QStringLiteral("٪"),
+         QStringLiteral("حاشیه سود: ") + percent(s.profitMargin) + QStringLiteral("٪ از فروش خالص"),
          signedAmountColour(s.grossProfit, c.success, c)},
         {QStringLiteral("بهای تمام‌شده (خرید)"),
          amount(s.totalCost) + QStringLiteral(" تومان"),
          QStringLiteral("سرمایه مصرف‌شده کالاها"), c.warning},
         {QStringLiteral("تعداد فاکتورها"),
          QString::number(s.invoiceCount) + QStringLiteral(" فاکتور"),
-         QStringLiteral("میانگین سبد: ") + amount(s.averageInvoice) + QStringLiteral(" ت"),
+         QStringLiteral("میانگین سبد (فروش خالص): ") + amount(s.averageInvoice) +
+             QStringLiteral(" ت"),
          c.danger},
     };
     for (int i = 0; i < figures.size(); ++i) {

@@ -36,7 +36,8 @@ public:
     static int peakHour(const QList<HourlySalesInsight>& hours);
 
     void changePeriod(AnalyticsPeriod period);
-    void loadAllAnalytics();
+    // `quiet`: the figures shown stay until the new ones are read.
+    void loadAllAnalytics(bool quiet = false);
     void loadMoreTopProducts();
     void loadMoreInventoryAlerts();
 

@@ -2,6 +2,7 @@
 
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
+#include "components/sale_follower.h"
 #include "components/show_message.h"
 #include "route/navigator.h"
 #include "screens/components/dashboard_parts.h"
@@ -138,6 +139,8 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
 
     _liveTimer = new QTimer(this);
     connect(_liveTimer, &QTimer::timeout, this, [this] { loadStatement(true); });
+    // Sales made, edited, paid or deleted on any device show in whatever period is chosen.
+    new SaleFollower(this, [this] { loadStatement(true); });
     _render();
     loadStatement();
     _setupLiveTimer();
@@ -568,7 +571,7 @@ QWidget* ProfitLossDashboardScreen::_categoriesTab() {
         auto* head = new QHBoxLayout;
         auto* names = new QVBoxLayout;
         names->addWidget(label(item.category, 14, true, frame));
-        names->addWidget(label(QStringLiteral("فروش کل: ") + amount(item.revenue) +
+        names->addWidget(label(QStringLiteral("فروش خالص: ") + amount(item.revenue) +
                                    QStringLiteral(" ت (") + QString::number(item.unitsSold) +
                                    QStringLiteral(" عدد)"),
                                11, false, frame));

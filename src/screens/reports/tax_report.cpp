@@ -306,16 +306,20 @@ void TaxReport::_redrawSummary() {
         delete item->widget();
         delete item;
     }
+    // Sales at list price, every discount given away, and what came in: the profit is taken on
+    // what came in, as the profit-and-loss statement takes it.
     auto* view =
         table({QStringLiteral("تعداد فاکتورها"), QStringLiteral("تعداد کل اقلام"),
                QStringLiteral("مجموع خرید (ت)"), QStringLiteral("مجموع فروش (ت)"),
+               QStringLiteral("کل تخفیفات (ت)"), QStringLiteral("فروش خالص (ت)"),
                QStringLiteral("سود (ت)")},
               {{QString::number(_summary.invoiceCount), profitreport::realText(_summary.itemCount),
                 moneytext::signedAmount(_summary.purchase), moneytext::signedAmount(_summary.sale),
+                moneytext::signedAmount(_summary.discounts), moneytext::signedAmount(_summary.net),
                 moneytext::signedAmount(_summary.profit())}},
               _summaryHost);
     view->setObjectName(QStringLiteral("summaryTable"));
-    if (QTableWidgetItem* profit = view->item(0, 4)) {
+    if (QTableWidgetItem* profit = view->item(0, kProfitColumn)) {
         QFont bold = profit->font();
         bold.setBold(true);
         profit->setFont(bold);

@@ -15,12 +15,15 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The purchase, sale and profit report ("دریافت گزارش مالی"): the invoices of a range of days,
-// each line priced at purchase and at sale price, summed into purchase, sale and profit, and
-// exported as a PDF. The range is read on a worker connection; cards are built 50 at a time.
+// each line priced at purchase and at sale price, summed into purchase, sale, the discounts given,
+// what came in and the profit on it, and exported as a PDF. The range is read on a worker
+// connection; cards are built 50 at a time.
 class TaxReport : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 50;
+    // The summary table's column of the profit.
+    static constexpr int kProfitColumn = 6;
 
     explicit TaxReport(DB& db, QWidget* parent = nullptr, Clock* clock = nullptr);
 

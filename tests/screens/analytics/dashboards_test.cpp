@@ -420,7 +420,7 @@ void DashboardsTest::grossProfitNoteReadsALossAsALoss() {
     const QLabel* note = nullptr;
     for (const QLabel* label : page.findChildren<QLabel*>()) {
         if (label->text().startsWith(QStringLiteral("حاشیه سود: ")) &&
-            label->text().endsWith(QStringLiteral("٪"))) {
+            label->text().endsWith(QStringLiteral("٪ از فروش خالص"))) {
             note = label;
             break;
         }

@@ -149,7 +149,7 @@ void TaxReportTest::rangePagingAndSummary() {
     QCOMPARE(page->summary().profit(), 12000);
     const auto profitCell = [page] {
         auto* table = page->findChild<QTableWidget*>(QStringLiteral("summaryTable"));
-        return table ? table->item(0, 4) : nullptr;
+        return table ? table->item(0, TaxReport::kProfitColumn) : nullptr;
     };
     QVERIFY(profitCell());
     QCOMPARE(profitCell()->text(), QStringLiteral("12,000"));

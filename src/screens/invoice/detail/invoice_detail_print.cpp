@@ -9,6 +9,7 @@
 
 #include "constants.h"
 #include "screens/invoice/detail/invoice_cards.h"
+#include "screens/invoice/detail/invoice_detail_data.h"
 #include "theme/material_icon.h"
 
 namespace invoicedetail {
@@ -44,6 +45,22 @@ InvoicePdfArgs reprintArgs(const InvoiceDetailShown& shown, const QString& userN
     args.date = QString(shown.date).replace(QLatin1Char('-'), QLatin1Char('/'));
     args.time = shown.input.time;
     return args;
+}
+
+InvoiceDetailShown asStoredNow(InvoiceDetailShown shown,
+                               const std::optional<StoreMainInvoice>& stored) {
+    if (!stored || !shown.input.debtPricing) {
+        return shown;
+    }
+    InvoiceDetailInput& input = shown.input;
+    if (stored->hasDebt) {
+        input.debt = stored->debt;
+    } else {
+        // Settled: the whole of the sale came in, at its net.
+        input.debt = payable(shown.total, input.off, shown.clubOff, false, 0);
+    }
+    shown.payable = payable(shown.total, input.off, shown.clubOff, true, input.debt);
+    return shown;
 }
 
 void askCustomerNameToPrint(QWidget* parent, const QString& name,

@@ -287,8 +287,10 @@ void StoreInvoiceDetail::_printInvoice(const std::optional<QString>& customCusto
         secondFound ? std::optional<PrinterInfo>(*secondFound) : std::nullopt;
     const qint64 number = invoicedetail::printedNumber(_input.id, _input.seqId);
 
-    const InvoicePdfArgs args =
-        invoicedetail::reprintArgs(_shown(), userName, QString::number(number), paperSize);
+    const InvoicePdfArgs args = invoicedetail::reprintArgs(
+        invoicedetail::asStoredNow(_shown(),
+                                   SaleInvoiceStore(_db).getStoreMainInvoiceById(_input.id)),
+        userName, QString::number(number), paperSize);
     const QString jobName = QStringLiteral("invoice_") + QString::number(number) + ".pdf";
     QPointer<StoreInvoiceDetail> self(this);
     InvoicePdfHelper::generateInvoicePdf(
