@@ -21,10 +21,9 @@ public:
 
     const QString& offText() const { return _offText; }
     const QString& cashPaidText() const { return _cashPaidText; }
-    // Whether the cash part is held: the last one typed was refused or above what is left to
-    // pay (the field was set to 0), and the person has not typed another since.
-    bool cashRefused() const { return _cashHold.has_value(); }
-    // The messages the discount and the cash part fields are held with.
+    // The messages the discount and the cash part fields are held with: the last entry was
+    // refused, or the cash part was above what is left to pay (the field was set to 0), and the
+    // person has not typed another since.
     const std::optional<QString>& offHold() const { return _offHold; }
     const std::optional<QString>& cashHold() const { return _cashHold; }
     void setOffHold(const std::optional<QString>& message) { _offHold = message; }

@@ -88,7 +88,7 @@ QString CounterSale::_salePhone() const {
 std::optional<std::pair<QString, int>> CounterSale::_check(const QString& phone) const {
     // A held field shows a figure the person did not type: nothing goes until they edit it.
     if (const std::optional<CounterHeldEntry> held = _counter.heldEntry()) {
-        return std::pair{held->message, 3};
+        return std::pair{held->message, 2};
     }
     DB& db = DB::instance();
     bool zeroLine = false;

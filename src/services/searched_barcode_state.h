@@ -79,7 +79,6 @@ public:
     qint64 payable() const { return _cart.payable(); }
     const QString& offText() const { return _edits.offText(); }
     const QString& cashPaidText() const { return _edits.cashPaidText(); }
-    bool cashRefused() const { return _edits.cashRefused(); }
     // The first held field of the invoice, or nothing: what every action asks before it goes.
     // The cash part holds nothing while it is hidden (no credit).
     std::optional<CounterHeldEntry> heldEntry() const;

@@ -16,11 +16,9 @@
 #include "components/show_message.h"
 #include "components/number_entry.h"
 #include "screens/invoice/counter/line_edit_dialog.h"
-#include "services/cart.h"
 #include "services/searched_barcode_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
-#include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
 
