@@ -684,10 +684,10 @@ void AddNewStoreInitFactor::save() {
         return;
     }
     // A held field shows a figure the person did not type: nothing is bought until they edit
-    // it. The lines say so, not the fields, which are made again as lines come and go.
+    // it. The lines say so, not the fields, which are made again as lines come and go (only
+    // weighed lines have a count field; every line has a price field).
     if (const std::optional<QString> held = heldEntry()) {
         QLineEdit* field = _checkPrice;
-        // Only weighed lines have a count field; every line has a price field.
         for (int i = 0, weighed = 0; i < _lines.size(); ++i) {
             const ProductCheckModel& line = _lines.at(i);
             if (line.countHold || line.priceHold) {
@@ -696,11 +696,7 @@ void AddNewStoreInitFactor::save() {
             }
             weighed += line.productUnit == kKilo ? 1 : 0;
         }
-        if (field) {
-            NumberEntry::say(field, *held);
-        } else {
-            showError(this, *held, 3);
-        }
+        field ? NumberEntry::say(field, *held) : showError(this, *held, 3);
         return;
     }
     _saving = true;

@@ -255,8 +255,7 @@ void WaitingInvoicePayment::minus(int row) {
 
 void WaitingInvoicePayment::typed(int row, const QString& text) {
     _cart.typed(row, text);
-    // A count above the stock is counted as the stock, not as typed: the line is held until
-    // the next edit of its field, whatever becomes of the cards meanwhile.
+    // Counted as the stock, not as typed: the line is held until the next edit of its field.
     const std::optional<double> wanted = Cart::readQuantity(text);
     if (row >= 0 && row < _cart.lines().size() && wanted &&
         *wanted > _cart.lines().at(row).pSaleCount) {
@@ -575,15 +574,10 @@ bool WaitingInvoicePayment::_showHeldEntry() {
     if (!held) {
         return false;
     }
-    QLineEdit* field = held->off ? _offField : held->cash ? _cashField : nullptr;
-    if (held->row >= 0 && held->row < _cards.size()) {
-        field = _cards.at(held->row)->quantityField();
-    }
-    if (field) {
-        NumberEntry::say(field, held->message);
-    } else {
-        _notify(MessageType::error, held->message, 3);
-    }
+    QLineEdit* field = held->row >= 0 && held->row < _cards.size()
+                           ? _cards.at(held->row)->quantityField()
+                           : (held->off ? _offField : _cashField);
+    NumberEntry::say(field, held->message);
     return true;
 }
 
@@ -798,14 +792,6 @@ void WaitingInvoicePayment::_refresh() {
                                (_userName.isEmpty() ? QStringLiteral("بدون نام") : _userName) +
                                QStringLiteral(" ✓"));
     _payment->refresh(_cart, _orderAddress);
-    if (_offField->text() != _cart.offText() && !_offField->hasFocus()) {
-        _offField->setText(_cart.offText());
-    }
-    if (_cashField->text() != _cart.cashText() && !_cashField->hasFocus()) {
-        _cashField->setText(_cart.cashText());
-    }
-    NumberEntry::holdAs(_offField, _cart.offHold());
-    NumberEntry::holdAs(_cashField, _cart.cashHold());
     _submitButton->setText(_isSubmitting ? QStringLiteral("…") : QStringLiteral("ثبت نهایی"));
     _submitButton->setEnabled(!_isSubmitting);
     _editButton->setText(_isEditing ? QStringLiteral("…") : QStringLiteral("ویرایش"));
