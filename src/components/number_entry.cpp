@@ -23,10 +23,11 @@ NumberEntry* NumberEntry::attach(QLineEdit* field, const numberentry::Rule& rule
     // Only the person's edit ends a hold: it comes before the form's own handlers of it, which
     // may hold the field again (replace()). The program setting a text leaves the hold, except
     // when that text is what was just refused: then nothing the person typed was refused.
-    QObject::connect(field, &QLineEdit::textEdited, entry, [entry] { entry->_held.reset(); });
+    QObject::connect(field, &QLineEdit::textEdited, entry,
+                     [entry] { entry->_setHeld(std::nullopt); });
     QObject::connect(field, &QLineEdit::textChanged, entry, [entry](const QString& text) {
         if (entry->_held && text == entry->_refusedText) {
-            entry->_held.reset();
+            entry->_setHeld(std::nullopt);
         }
         entry->_shown = text;
     });
@@ -73,16 +74,36 @@ void NumberEntry::replace(QLineEdit* field, const QString& text, const QString& 
 
 void NumberEntry::hold(QLineEdit* field, const QString& message) {
     if (const NumberEntry* entry = of(field)) {
-        entry->_held = message;
         entry->_refusedText.reset();
+        entry->_setHeld(message);
     }
 }
 
 void NumberEntry::release(QLineEdit* field) {
     if (const NumberEntry* entry = of(field)) {
-        entry->_held.reset();
         entry->_fractionRefused = false;
+        entry->_setHeld(std::nullopt);
     }
+}
+
+void NumberEntry::holdAs(QLineEdit* field, const std::optional<QString>& message) {
+    const NumberEntry* entry = of(field);
+    if (!entry || entry->_held == message) {
+        return;
+    }
+    if (message) {
+        hold(field, *message);
+    } else {
+        release(field);
+    }
+}
+
+void NumberEntry::_setHeld(const std::optional<QString>& message) const {
+    if (_held == message) {
+        return;
+    }
+    _held = message;
+    emit const_cast<NumberEntry*>(this)->holdChanged(message);
 }
 
 void NumberEntry::releaseAll(QWidget* form) {
@@ -205,8 +226,8 @@ QValidator::State NumberEntry::validate(QString& input, int& pos) const {
             (r.verdict == Verdict::TooManyDecimals && _rule.decimals == 0 && typedOn &&
              numberentry::normalized(input.mid(_shown.size()), _rule).startsWith(QLatin1Char('.')));
         // Said as the key or paste is refused; the text before it stays, held.
-        _held = numberentry::refusal(r.verdict, _rule);
         _refusedText = input;
+        _setHeld(numberentry::refusal(r.verdict, _rule));
         if (_field) {
             showError(_field, *_held, 3);
         }

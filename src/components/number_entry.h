@@ -24,6 +24,11 @@ class QWidget;
 // instead of taking the last valid value. The same hold follows the form putting its own text in
 // place of what was typed (the bound, the stock, "0": replace()); the program setting the text
 // never ends a hold, only the person's edit or another record taking the field (release()).
+//
+// The forms rebuild their fields (a line added or deleted, a tab switched, an invoice restored),
+// so the hold belongs to the value the field shows, not to the field: every change of it is
+// announced (holdChanged) for the form to keep with its data, and a rebuilt field takes the
+// data's hold back (holdAs()). The actions ask the data.
 class NumberEntry : public QValidator {
     Q_OBJECT
 
@@ -64,6 +69,10 @@ public:
     // what was typed for the old one ends.
     static void release(QLineEdit* field);
     static void releaseAll(QWidget* form);
+    // The field shows a value its form keeps with `message` as its hold (none: not held).
+    static void holdAs(QLineEdit* field, const std::optional<QString>& message);
+    // Shows `text` beside `field` and gives it the focus.
+    static void say(QLineEdit* field, const QString& text);
 
     // Shows the message of `verdict` beside `field`.
     static void refuse(QLineEdit* field, numberentry::Verdict verdict);
@@ -76,10 +85,14 @@ public:
 
     State validate(QString& input, int& pos) const override;
 
+signals:
+    // The field's hold began, changed or ended: the form keeps it with the value shown.
+    void holdChanged(const std::optional<QString>& message);
+
 private:
     NumberEntry(QLineEdit* field, const numberentry::Rule& rule);
-    // Shows `text` beside `field` and gives it the focus.
-    static void say(QLineEdit* field, const QString& text);
+    // Sets the hold, and says so when it changed (validate() is const: QValidator's contract).
+    void _setHeld(const std::optional<QString>& message) const;
 
     QLineEdit* _field;
     numberentry::Rule _rule;

@@ -65,6 +65,15 @@ double lenientReal(const QJsonValue& value) {
     return ok && std::isfinite(number) ? number : 0;
 }
 
+// A field's hold as kept in the file: a message, or nothing.
+std::optional<QString> holdOf(const QJsonObject& json, const QString& key) {
+    const QJsonValue value = json.value(key);
+    if (!value.isString() || value.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    return value.toString();
+}
+
 std::optional<StoreProducts> readLine(const QJsonObject& object, QString* error) {
     std::optional<StoreProducts> line = StoreProducts::fromJson(object, error);
     if (!line) {
@@ -84,6 +93,7 @@ std::optional<StoreProducts> readLine(const QJsonObject& object, QString* error)
         line->activePastPrice = lenientInt(object.value(QStringLiteral("activePastPrice")));
     }
     line->quantityText = heldQuantityText(*line);
+    line->quantityHold = holdOf(object, QStringLiteral("quantityHold"));
     return line;
 }
 
@@ -106,8 +116,9 @@ StoreProducts cloneStoreProduct(const StoreProducts& line) {
     copy.off = line.off;
     copy.finalPrice = line.finalPrice;
     copy.activePastPrice = line.activePastPrice;
-    // A partly typed quantity travels with the line.
+    // A partly typed quantity travels with the line, and so does its hold.
     copy.quantityText = line.quantityText;
+    copy.quantityHold = line.quantityHold;
     return copy;
 }
 
@@ -137,6 +148,9 @@ QString storeProductHeldJson(const StoreProducts& line) {
     for (const char* key : kOrder) {
         const QString name = QString::fromLatin1(key);
         members.append({name, map.value(name)});
+    }
+    if (line.quantityHold) {
+        members.append({QStringLiteral("quantityHold"), *line.quantityHold});
     }
     return orderedJsonObject(members);
 }
@@ -173,6 +187,12 @@ QString HeldInvoiceData::toJson() const {
         members.append({QStringLiteral("payId"), value(payId)});
         members.append({QStringLiteral("sentSeqId"), value(sentSeqId)});
     }
+    if (invoiceOffHold) {
+        members.append({QStringLiteral("invoiceOffHold"), value(*invoiceOffHold)});
+    }
+    if (invoiceDebtHold) {
+        members.append({QStringLiteral("invoiceDebtHold"), value(*invoiceDebtHold)});
+    }
     members.append({QStringLiteral("items"), lines});
     return orderedJsonObjectOfTexts(members);
 }
@@ -202,6 +222,8 @@ std::optional<HeldInvoiceData> HeldInvoiceData::fromJson(const QJsonObject& json
     record.note = textOr(json, QStringLiteral("note"), {});
     record.payId = textOr(json, QStringLiteral("payId"), {});
     record.sentSeqId = lenientInt(json.value(QStringLiteral("sentSeqId")));
+    record.invoiceOffHold = holdOf(json, QStringLiteral("invoiceOffHold"));
+    record.invoiceDebtHold = holdOf(json, QStringLiteral("invoiceDebtHold"));
     record.customerId = lenientInt(json.value(QStringLiteral("customerId")));
     record.invoiceOff = lenientInt(json.value(QStringLiteral("invoiceOff")));
     record.clubOff = lenientInt(json.value(QStringLiteral("clubOff")));

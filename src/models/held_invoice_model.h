@@ -33,9 +33,13 @@ public:
     // sequence number it was sent with (empty and 0 otherwise). A second send reuses the pay id.
     QString payId;
     qint64 sentSeqId = 0;
+    // The discount and cash part fields held (see StoreProducts::quantityHold): their messages.
+    std::optional<QString> invoiceOffHold;
+    std::optional<QString> invoiceDebtHold;
 
     // The keys in the file's order ("items" last), as compact JSON text; "payId" and
-    // "sentSeqId" are written only for a tab whose sale went out.
+    // "sentSeqId" are written only for a tab whose sale went out, the holds ("invoiceOffHold",
+    // "invoiceDebtHold", a line's "quantityHold") only for a held field.
     QString toJson() const;
     // Reads leniently; fails (nullopt, reason in *error) only for a "createdAt" that is not text
     // or "items" that is not an array. A damaged line is dropped with a debug line.

@@ -23,6 +23,11 @@ public:
     std::optional<qint64> newSerial;
     qint64 finalPrice = 0;                    // the line's total
     QString inputText = QStringLiteral("0");  // the line's input field
+    // The quantity or price field refused what was typed or shows the form's own figure: the
+    // message it is held with until the person's next edit of it (kept with the line, so a
+    // rebuilt field is held again). Never sent.
+    std::optional<QString> countHold;
+    std::optional<QString> priceHold;
 
     // Keys are the field names; "newSerial" is null when absent.
     QVariantMap toMap() const;

@@ -32,6 +32,9 @@ public:
     QString category;
     QString items = QStringLiteral("{}");
     QString quantityText;  // cart: the text of the line's quantity box
+    // cart: the box refused what was typed or shows the form's own figure (the stock, the
+    // bound): the message it is held with until the person's next edit of it.
+    std::optional<QString> quantityHold;
 
     StoreProducts() = default;
     StoreProducts(qint64 id, QString name, double count, QString unit, QString expired,

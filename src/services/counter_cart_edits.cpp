@@ -14,16 +14,30 @@ bool CounterCartEdits::_lineOk(int row) const {
     return !_counter.invoiceFrozen() && _counter._cart.rowOk(row);
 }
 
-void CounterCartEdits::showAmounts(qint64 off, qint64 cash) {
+void CounterCartEdits::showAmounts(qint64 off, qint64 cash, const std::optional<QString>& offHold,
+                                   const std::optional<QString>& cashHold) {
     _offText = off < 1 ? QString() : QString::number(off);
     _cashPaidText = cash < 1 ? QString() : QString::number(cash);
-    _cashRefused = false;
+    // A field held when the invoice was put aside is held again: the figure it shows is still
+    // not what was typed.
+    _offHold = offHold;
+    _cashHold = cashHold;
+    if (_cashHold && _cashPaidText.isEmpty()) {
+        _cashPaidText = QStringLiteral("0");
+    }
 }
 
 void CounterCartEdits::reset() {
     _offText.clear();
     _cashPaidText.clear();
-    _cashRefused = false;
+    _offHold.reset();
+    _cashHold.reset();
+}
+
+void CounterCartEdits::setQuantityHold(int row, const std::optional<QString>& message) {
+    if (_counter._cart.rowOk(row)) {
+        _counter._cart.lines()[row].quantityHold = message;
+    }
 }
 
 bool CounterCartEdits::_amountAccepted(const QString& text) {
@@ -80,10 +94,13 @@ void CounterCartEdits::quantityTextEdited(int row, const QString& text) {
     if (_counter._cart.typeQuantity(row, typed)) {
         // A figure above the line's stock counts as the stock: the screen says so while the field
         // still holds what was typed (leaving it shows the quantity counted).
-        const double counted = _counter._cart.lines().at(row).pSaleCount;
+        StoreProducts& line = _counter._cart.lines()[row];
+        const double counted = line.pSaleCount;
         if (const std::optional<double> wanted = Cart::readQuantity(typed);
             wanted && *wanted > counted && counted >= 1) {
             _counter._notice(CounterNotice::Error, cartmessage::stockBound(counted), 2);
+            // The line counts the stock, not what was typed: held until the next edit.
+            line.quantityHold = cartmessage::stockBound(counted);
         }
         _counter.calculateInvoice();
     } else {
@@ -200,7 +217,7 @@ void CounterCartEdits::setCashPaidText(const QString& text) {
         return;
     }
     _cashPaidText = digitsOnly(text);
-    _cashRefused = false;
+    _cashHold.reset();
     const auto value =
         _cashPaidText.isEmpty() ? std::optional<qint64>(0) : asciiWholeNumber(_cashPaidText);
     if (value) {
@@ -213,7 +230,7 @@ void CounterCartEdits::setCashPaidText(const QString& text) {
             _counter._notice(CounterNotice::Error, cartmessage::cashFieldAboveTotal(), 2);
             _cashPaidText = QStringLiteral("0");
             // The field shows 0, which is not what was typed: no sale until the next edit.
-            _cashRefused = true;
+            _cashHold = cartmessage::cashFieldAboveTotal();
         }
     }
     _counter.calculateInvoice();
@@ -225,6 +242,12 @@ void CounterCartEdits::setHasDept(bool on) {
         return;
     }
     _counter._cart.setCredit(on);
+    if (!on && _cashHold) {
+        // The cash part goes with the credit, and with it the "0" put in place of what was
+        // typed: a hidden field holds nothing.
+        _cashHold.reset();
+        _cashPaidText.clear();
+    }
     _counter.calculateInvoice();
 }
 

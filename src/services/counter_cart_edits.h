@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "models/store_products.h"
 
 class SearchedBarcodeState;
@@ -19,10 +21,18 @@ public:
 
     const QString& offText() const { return _offText; }
     const QString& cashPaidText() const { return _cashPaidText; }
-    // Whether the last cash part typed was above what is left to pay (the field was set to 0).
-    bool cashRefused() const { return _cashRefused; }
-    // The two amount texts of a kept invoice (below 1: empty), and emptied.
-    void showAmounts(qint64 off, qint64 cash);
+    // The messages the discount and the cash part fields are held with: the last entry was
+    // refused, or the cash part was above what is left to pay (the field was set to 0), and the
+    // person has not typed another since.
+    const std::optional<QString>& offHold() const { return _offHold; }
+    const std::optional<QString>& cashHold() const { return _cashHold; }
+    void setOffHold(const std::optional<QString>& message) { _offHold = message; }
+    void setCashHold(const std::optional<QString>& message) { _cashHold = message; }
+    // A line's quantity field was held or let go.
+    void setQuantityHold(int row, const std::optional<QString>& message);
+    // The two amount texts of a kept invoice (below 1: empty) with their holds, and emptied.
+    void showAmounts(qint64 off, qint64 cash, const std::optional<QString>& offHold,
+                     const std::optional<QString>& cashHold);
     void reset();
 
     bool addProduct(const StoreProducts& product, const QString& quantityText);
@@ -65,5 +75,6 @@ private:
     SearchedBarcodeState& _counter;
     QString _offText;
     QString _cashPaidText;
-    bool _cashRefused = false;
+    std::optional<QString> _offHold;
+    std::optional<QString> _cashHold;
 };

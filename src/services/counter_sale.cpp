@@ -86,6 +86,10 @@ QString CounterSale::_salePhone() const {
 }
 
 std::optional<std::pair<QString, int>> CounterSale::_check(const QString& phone) const {
+    // A held field shows a figure the person did not type: nothing goes until they edit it.
+    if (const std::optional<CounterHeldEntry> held = _counter.heldEntry()) {
+        return std::pair{held->message, 2};
+    }
     DB& db = DB::instance();
     bool zeroLine = false;
     bool aboveStock = false;
@@ -124,9 +128,6 @@ std::optional<std::pair<QString, int>> CounterSale::_check(const QString& phone)
                                             .subtract(_counter.off())
                                             .subtract(_counter.clubOff())
                                             .value();
-    if (credit && _counter.cashRefused()) {
-        return std::pair{cartmessage::cashFieldAboveTotal(), 2};
-    }
     if (credit && _counter.cashPaid() > afterDiscounts) {
         return std::pair{cartmessage::cashAboveTotal(), 4};
     }

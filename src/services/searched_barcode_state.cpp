@@ -337,7 +337,47 @@ HeldInvoiceData SearchedBarcodeState::screenRecord(const HeldInvoiceData& slot) 
     record.remindPrice = double(payable());
     record.payId = pendingPayId();
     record.sentSeqId = pendingPayId().isEmpty() ? 0 : _sale.pendingSeqId();
+    record.invoiceOffHold = offHold();
+    record.invoiceDebtHold = hasDept() ? cashHold() : std::nullopt;
     return record;
+}
+
+std::optional<CounterHeldEntry> SearchedBarcodeState::heldEntry() const {
+    const QList<StoreProducts>& lines = _cart.lines();
+    for (int row = 0; row < lines.size(); ++row) {
+        if (lines.at(row).quantityHold) {
+            return CounterHeldEntry{CounterHeldEntry::Field::LineQuantity, row,
+                                    *lines.at(row).quantityHold};
+        }
+    }
+    if (offHold()) {
+        return CounterHeldEntry{CounterHeldEntry::Field::InvoiceOff, -1, *offHold()};
+    }
+    if (hasDept() && cashHold()) {
+        return CounterHeldEntry{CounterHeldEntry::Field::CashPart, -1, *cashHold()};
+    }
+    return std::nullopt;
+}
+
+void SearchedBarcodeState::setQuantityHold(int row, const std::optional<QString>& message) {
+    if (_cart.rowOk(row) && _cart.lines().at(row).quantityHold != message) {
+        _edits.setQuantityHold(row, message);
+        emit holdChanged();
+    }
+}
+
+void SearchedBarcodeState::setOffHold(const std::optional<QString>& message) {
+    if (offHold() != message) {
+        _edits.setOffHold(message);
+        emit holdChanged();
+    }
+}
+
+void SearchedBarcodeState::setCashHold(const std::optional<QString>& message) {
+    if (cashHold() != message) {
+        _edits.setCashHold(message);
+        emit holdChanged();
+    }
 }
 
 void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
@@ -349,7 +389,8 @@ void SearchedBarcodeState::showRecord(const HeldInvoiceData& record) {
         _selectedProductIds.insert(line.id);
     }
     _customer.show(record);
-    _edits.showAmounts(record.invoiceOff, record.invoiceDebt);
+    _edits.showAmounts(record.invoiceOff, record.invoiceDebt, record.invoiceOffHold,
+                       record.invoiceDebtHold);
     _cart.setInvoiceOff(record.invoiceOff);
     _cart.setClubOff(record.clubOff);
     _cart.setCredit(record.deptPricing);

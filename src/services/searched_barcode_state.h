@@ -40,6 +40,15 @@ struct CounterServices {
 
 enum class CounterNotice { Error, Success, Info };
 
+// A field of the open invoice that is held: a line's quantity, the discount or the cash part,
+// and the message it is held with.
+struct CounterHeldEntry {
+    enum class Field { LineQuantity, InvoiceOff, CashPart };
+    Field field = Field::LineQuantity;
+    int row = -1;  // the line, for a quantity
+    QString message;
+};
+
 // The quick-sale counter's one state: the open invoice with its totals, the customer fields, the
 // three counter settings and the sending of a sale. Every change of the invoice is followed by
 // calculateInvoice and changed(). From the confirmation until the print sheet closes the invoice
@@ -70,7 +79,15 @@ public:
     qint64 payable() const { return _cart.payable(); }
     const QString& offText() const { return _edits.offText(); }
     const QString& cashPaidText() const { return _edits.cashPaidText(); }
-    bool cashRefused() const { return _edits.cashRefused(); }
+    // The first held field of the invoice, or nothing: what every action asks before it goes.
+    // The cash part holds nothing while it is hidden (no credit).
+    std::optional<CounterHeldEntry> heldEntry() const;
+    // A field's hold as the person's edit or the form set it (none: let go).
+    void setQuantityHold(int row, const std::optional<QString>& message);
+    void setOffHold(const std::optional<QString>& message);
+    void setCashHold(const std::optional<QString>& message);
+    const std::optional<QString>& offHold() const { return _edits.offHold(); }
+    const std::optional<QString>& cashHold() const { return _edits.cashHold(); }
     const QVariantList& allOrders() const { return _allOrders; }
     const QSet<qint64>& selectedProductIds() const { return _selectedProductIds; }
 
@@ -262,6 +279,8 @@ signals:
     void suggestionsClosed();
     // A sale was finished and its print sheet closed; the invoice is already reset.
     void saleFinished();
+    // A field of the invoice was held or let go (its tab keeps the hold).
+    void holdChanged();
 
 private:
     // The parts work on the invoice the counter holds and speak through its signals.

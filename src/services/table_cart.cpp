@@ -88,7 +88,34 @@ bool TableCart::setCashText(const QString& text) {
 
 void TableCart::setHasDept(bool on) {
     _cart.setCredit(on);
+    if (!on && _cashHold) {
+        // The cash part goes with the credit, and with it the figure put in place of what was
+        // typed: a hidden field holds nothing.
+        _cashHold.reset();
+        _cashText.clear();
+    }
     calculateInvoice();
+}
+
+void TableCart::setQuantityHold(int row, const std::optional<QString>& message) {
+    if (_cart.rowOk(row)) {
+        _cart.lines()[row].quantityHold = message;
+    }
+}
+
+std::optional<TableCart::HeldEntry> TableCart::heldEntry() const {
+    for (int row = 0; row < lines().size(); ++row) {
+        if (const std::optional<QString>& held = lines().at(row).quantityHold) {
+            return HeldEntry{row, false, false, *held};
+        }
+    }
+    if (_offHold) {
+        return HeldEntry{-1, true, false, *_offHold};
+    }
+    if (const std::optional<QString> held = cashHold()) {
+        return HeldEntry{-1, false, true, *held};
+    }
+    return std::nullopt;
 }
 
 void TableCart::setClubOff(qint64 amount) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 #include "models/store_products.h"
 #include "services/cart.h"
 #include "util/number_entry_rule.h"
@@ -88,6 +90,25 @@ public:
     QString saleLinesText() const;
     QVariantList saleLineMaps() const;
 
+    // ---- Held fields ----
+    // A line's quantity, the discount or the cash part refused what was typed or shows the
+    // sheet's own figure (the stock, "0", the amount before): held with a message until the
+    // person's next edit of it. The cart keeps the holds, so rebuilt cards take them back.
+    void setQuantityHold(int row, const std::optional<QString>& message);
+    void setOffHold(const std::optional<QString>& message) { _offHold = message; }
+    void setCashHold(const std::optional<QString>& message) { _cashHold = message; }
+    const std::optional<QString>& offHold() const { return _offHold; }
+    // The cash part holds nothing while it is hidden (no credit).
+    std::optional<QString> cashHold() const { return hasDept() ? _cashHold : std::nullopt; }
+    struct HeldEntry {
+        int row = -1;  // the line held, or -1
+        bool off = false;
+        bool cash = false;
+        QString message;
+    };
+    // The first held field, or nothing: what every action asks before it goes.
+    std::optional<HeldEntry> heldEntry() const;
+
     // The field text of a quantity after plus or minus (Cart's).
     static QString quantityFieldText(const StoreProducts& line) {
         return Cart::quantityFieldText(line);
@@ -98,4 +119,6 @@ private:
     Cart _cart;
     QString _offText;
     QString _cashText;
+    std::optional<QString> _offHold;
+    std::optional<QString> _cashHold;
 };

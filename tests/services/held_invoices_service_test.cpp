@@ -135,6 +135,30 @@ private slots:
         QCOMPARE(back->createdAt, r.createdAt);
     }
 
+    // A held field comes back held: a line's quantity, the discount and the cash part keep
+    // their messages through the file; a record with nothing held writes no hold at all, so
+    // the files of invoices without one read as they always did.
+    void holdsComeBackFromTheFile() {
+        HeldInvoiceData r = record(QStringLiteral("held_2"), 2);
+        r.items[1].quantityHold = QStringLiteral("حداکثر مقدار موجودی در انبار: 10");
+        r.invoiceOffHold = QStringLiteral("off held");
+        r.invoiceDebtHold = QStringLiteral("cash held");
+        const QString text = r.toJson();
+        QVERIFY(text.endsWith(QStringLiteral("]}")));  // the lines stay the last key
+        const auto back =
+            HeldInvoiceData::fromJson(QJsonDocument::fromJson(text.toUtf8()).object());
+        QVERIFY(back);
+        QCOMPARE(back->items[0].quantityHold, std::nullopt);
+        QCOMPARE(back->items[1].quantityHold, r.items[1].quantityHold);
+        QCOMPARE(back->invoiceOffHold, r.invoiceOffHold);
+        QCOMPARE(back->invoiceDebtHold, r.invoiceDebtHold);
+        QCOMPARE(back->copyWith(QStringLiteral("tab_9"), QStringLiteral("t")).items[1].quantityHold,
+                 r.items[1].quantityHold);
+
+        const QString plain = record(QStringLiteral("held_3"), 2).toJson();
+        QVERIFY2(!plain.contains(QStringLiteral("Hold")), qPrintable(plain));
+    }
+
     void lenientReadingTable_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<bool>("reads");

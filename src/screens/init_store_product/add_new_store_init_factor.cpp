@@ -224,6 +224,8 @@ AddNewStoreInitFactor::AddNewStoreInitFactor(DB& db, ConnectingState* connection
     chequeGrid->setContentsMargins(0, 4, 0, 0);
     _checkSerial = plainField(QStringLiteral("شماره سریال چک"), _chequeFields);
     _checkPrice = amountField(QStringLiteral("مبلغ چک (تومان)"), _chequeFields);
+    connect(NumberEntry::of(_checkPrice), &NumberEntry::holdChanged, this,
+            [this](const std::optional<QString>& message) { _checkPriceHold = message; });
     _dueDate = plainField(QStringLiteral("تاریخ سررسید چک"), _chequeFields);
     _dueDate->setReadOnly(true);
     auto* calendar = new QAction(_dueDate);
@@ -497,6 +499,7 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
         _countFields.append(amount);
         connect(amount, &DecimalField::valueChanged, this,
                 [this, index](double value) { setLineCount(index, value); });
+        _keepHold(amount, index, &ProductCheckModel::countHold);
         inputs->addWidget(amount, 1);
         auto* suffix = new QLabel(kKilo, box);
         inputs->addWidget(suffix);
@@ -535,6 +538,7 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
     _priceFields.append(price);
     connect(price, &QLineEdit::textChanged, this,
             [this, index](const QString& text) { setLinePrice(index, amountOf(text)); });
+    _keepHold(price, index, &ProductCheckModel::priceHold);
     priceRow->addWidget(price, 1);
     priceRow->addWidget(new QLabel(QStringLiteral("تومان"), box));
     column->addLayout(priceRow);
@@ -544,6 +548,31 @@ QWidget* AddNewStoreInitFactor::_lineBox(int index) {
     column->addWidget(lineTotal);
     _lineTotals.append(lineTotal);
     return box;
+}
+
+void AddNewStoreInitFactor::_keepHold(QLineEdit* field, int index,
+                                      std::optional<QString> ProductCheckModel::*hold) {
+    // The line keeps the field's hold, and the field rebuilt for the line takes it back.
+    NumberEntry::holdAs(field, _lines.at(index).*hold);
+    connect(NumberEntry::of(field), &NumberEntry::holdChanged, this,
+            [this, index, hold](const std::optional<QString>& message) {
+                if (index < _lines.size()) {
+                    _lines[index].*hold = message;
+                }
+            });
+}
+
+std::optional<QString> AddNewStoreInitFactor::heldEntry() const {
+    for (const ProductCheckModel& line : _lines) {
+        if (line.countHold) {
+            return line.countHold;
+        }
+        if (line.priceHold) {
+            return line.priceHold;
+        }
+    }
+    // The cheque's amount holds only while the cheque is asked for.
+    return _chequeSwitch->isChecked() ? _checkPriceHold : std::nullopt;
 }
 
 QWidget* AddNewStoreInitFactor::_materialRow(const StoreInitProduct& material) {
@@ -651,7 +680,23 @@ qint64 AddNewStoreInitFactor::_namedProviderId(const QString& name) const {
 }
 
 void AddNewStoreInitFactor::save() {
-    if (_busy || _saving || NumberEntry::anyRefused(this)) {
+    if (_busy || _saving) {
+        return;
+    }
+    // A held field shows a figure the person did not type: nothing is bought until they edit
+    // it. The lines say so, not the fields, which are made again as lines come and go (only
+    // weighed lines have a count field; every line has a price field).
+    if (const std::optional<QString> held = heldEntry()) {
+        QLineEdit* field = _checkPrice;
+        for (int i = 0, weighed = 0; i < _lines.size(); ++i) {
+            const ProductCheckModel& line = _lines.at(i);
+            if (line.countHold || line.priceHold) {
+                field = line.countHold ? _countFields.value(weighed) : _priceFields.value(i);
+                break;
+            }
+            weighed += line.productUnit == kKilo ? 1 : 0;
+        }
+        field ? NumberEntry::say(field, *held) : showError(this, *held, 3);
         return;
     }
     _saving = true;

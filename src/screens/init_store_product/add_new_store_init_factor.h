@@ -48,6 +48,9 @@ public:
     // The due date as the picker hands it over.
     void setDueDate(const QDate& date);
     void save();
+    // The message of the first held field (a line's quantity or price, the cheque's amount),
+    // or nothing: what the save asks before it goes.
+    std::optional<QString> heldEntry() const;
     // The title bar's "+": behind the add-product right.
     void openAddMaterial();
 
@@ -84,6 +87,7 @@ protected:
 
 private:
     void _rebuildLines();
+    void _keepHold(QLineEdit* field, int index, std::optional<QString> ProductCheckModel::*hold);
     QWidget* _lineBox(int index);
     QWidget* _materialRow(const StoreInitProduct& material);
     QWidget* _providerRow(const StoreProvider& provider);
@@ -105,6 +109,7 @@ private:
     bool _busy = false;
     bool _saving = false;
     std::optional<rawmaterial::PurchaseMessage> _sent;
+    std::optional<QString> _checkPriceHold;
     BusSubscription _answer;
 
     QLineEdit* _productSearch = nullptr;

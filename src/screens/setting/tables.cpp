@@ -140,14 +140,24 @@ void Tables::_typed(const QString& text) {
 void Tables::pickTable(const QString& number) {
     const QSignalBlocker quiet(_field);
     _field->setText(number);
+    // A registered table takes the field: what was refused for a new one holds nothing.
+    NumberEntry::release(_field);
     _token = generateRandomString(number, accountId());
     _table = number;
     _chosen = true;
     _refresh();
 }
 
+bool Tables::_numberHeld() {
+    if (!_numberHold) {
+        return false;
+    }
+    NumberEntry::say(_field, *_numberHold);
+    return true;
+}
+
 void Tables::save() {
-    if (NumberEntry::anyRefused(this)) {
+    if (_numberHeld()) {
         return;
     }
     const QString text = _field->text();
@@ -176,11 +186,18 @@ void Tables::save() {
 }
 
 void Tables::copyLink() {
+    // The link and the code file are of the table shown: a held number is not one typed.
+    if (_numberHeld()) {
+        return;
+    }
     QGuiApplication::clipboard()->setText(tableLink());
     showSuccess(this, QStringLiteral("لینک میز کپی شد"), 2);
 }
 
 void Tables::generatePDF() {
+    if (_numberHeld()) {
+        return;
+    }
     const QImage image = codeImage(180);
     const QString folder = _ports.documentsFolder();
     const QString path =
@@ -269,7 +286,9 @@ void Tables::_build() {
     _field = new QLineEdit;
     _field->setPlaceholderText(QStringLiteral("شماره میز جدید را وارد کنید..."));
     // A table number: a few digits, never a 21-digit paste.
-    NumberEntry::attach(_field, numberentry::wholeUpTo(9999, 1));
+    NumberEntry* entry = NumberEntry::attach(_field, numberentry::wholeUpTo(9999, 1));
+    connect(entry, &NumberEntry::holdChanged, this,
+            [this](const std::optional<QString>& message) { _numberHold = message; });
     connect(_field, &QLineEdit::textChanged, this, [this](const QString& text) { _typed(text); });
     inputLayout->addWidget(_field);
     _chipsLabel = new QLabel(QStringLiteral("میزهای ثبت شده (برای مشاهده بارکد انتخاب کنید):"));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class PrintService;
 class QHBoxLayout;
@@ -62,6 +63,8 @@ private:
     // True when the answer was handled as a failure; `serverError` prefixes the
     // message of any other refusal.
     bool _handleRefusal(const HttpAnswer& answer, const QString& serverError);
+    // The number field is held (a refused key): its message is said beside it, and true.
+    bool _numberHeld();
     void _build();
     void _refresh();
 
@@ -73,6 +76,8 @@ private:
     QString _token = QStringLiteral("0");
     QStringList _registered;
     QString _savedPdf;
+    // The number field's hold: what the save, the link and the code file ask first.
+    std::optional<QString> _numberHold;
 
     QStackedWidget* _body = nullptr;
     QLineEdit* _field = nullptr;

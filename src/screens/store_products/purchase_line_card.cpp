@@ -47,8 +47,10 @@ PurchaseLineCard buildPurchaseLineCard(const ProductCheckModel& line) {
     w.quantity->setFixedWidth(70);
     w.quantity->setAlignment(Qt::AlignCenter);
     numberentry::Rule quantity = numberentry::weight();
-    if (line.productUnit == QStringLiteral("عدد")) {
-        quantity.decimals = 0;  // a product sold by the piece is bought in whole pieces
+    // A product sold by the piece is bought in whole pieces; one with no stored unit is shown
+    // as sold by the piece ("عدد"), so it is bought as one too.
+    if (line.productUnit == QStringLiteral("عدد") || line.productUnit.trimmed().isEmpty()) {
+        quantity.decimals = 0;
     }
     NumberEntry::attach(w.quantity, quantity);
     w.plus = purchaseui::iconButton(QStringLiteral("add"), QStringLiteral("افزودن"), card);

@@ -1,3 +1,4 @@
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
@@ -21,7 +22,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 using testserver::HttpState;
 
@@ -138,6 +141,8 @@ private slots:
     // A 21-digit table number typed key by key: the keys past the bound are refused, and the
     // "1234" they leave is no number anybody typed, so the save is refused with the same message
     // and nothing is sent. After a Backspace the person's "123" is saved.
+    // The number held at the bound is no table the person named: the save, the link and the
+    // code's file all refuse it with the field's message until the next edit.
     void tableNumberTypedPastTheBoundIsNotSaved() {
         auto page = makePage();
         QTRY_VERIFY(!page->isLoading());
@@ -152,6 +157,19 @@ private slots:
         QCOMPARE(lastShownMessage(page.get()), beyond);
         QCOMPARE(_state->requestsTo(QStringLiteral("apis/add-store-table-d")).size(), sent);
         QVERIFY(!page->registered().contains(QStringLiteral("1234")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        const std::vector<std::pair<const char*, std::function<void()>>> others{
+            {"the link copied", [&page] { page->copyLink(); }},
+            {"the PDF written", [&page] { page->generatePDF(); }},
+        };
+        for (const auto& [action, press] : others) {
+            showInfo(page.get(), QStringLiteral("-"), 1);
+            press();
+            QVERIFY2(lastShownMessage(page.get()) == beyond, action);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            QVERIFY2(_print->jobs.isEmpty(), action);
+            QVERIFY2(page->savedPdfPath().isEmpty(), action);
+        }
 
         QTest::keyClick(page->numberField(), Qt::Key_Backspace);
         page->save();

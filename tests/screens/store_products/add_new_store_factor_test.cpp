@@ -367,6 +367,20 @@ private slots:
         QCOMPARE(screen.quantityBox(0)->text(), QStringLiteral("2"));
     }
 
+    // A product with no stored unit is listed as sold by the piece ("عدد"): it is bought in
+    // whole pieces too, never as 2.5 of something shown as pieces.
+    void productWithNoUnitIsBoughtInPieces() {
+        PurchaseRecorder rec;
+        AddNewStoreFactor screen(DB::instance(), QString(), 0, rec.ports());
+        screen.addProductToFactor(purchaseProduct(4, "nameless", "444", 2, QString()));
+        QLineEdit* box = screen.quantityBox(0);
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Delete);
+        QTest::keyClicks(box, QStringLiteral("2.5"));
+        QCOMPARE(box->text(), QStringLiteral("2"));
+        QCOMPARE(screen.lines().first().count, 2.0);
+    }
+
     void camera() {
         auto* scanner = new RecordingCameraScanner;
         setCameraScanner(std::unique_ptr<CameraScanner>(scanner));

@@ -34,6 +34,10 @@ CounterTabs::CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts
         _persistTabsDebounced();
         emit tabsChanged();
     });
+    connect(&_state, &SearchedBarcodeState::holdChanged, this, [this] {
+        _saveCurrentScreenToTab(_activeTabIndex);
+        _persistTabsDebounced();
+    });
     connect(&_state, &SearchedBarcodeState::invoiceReset, this, &CounterTabs::_persistTabs);
     _state.setSaleKeeper([this] { return _persistTabsNow(); });
     connect(&_state, &SearchedBarcodeState::saleFinished, this, [this] {

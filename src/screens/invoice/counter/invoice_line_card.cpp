@@ -16,11 +16,9 @@
 #include "components/show_message.h"
 #include "components/number_entry.h"
 #include "screens/invoice/counter/line_edit_dialog.h"
-#include "services/cart.h"
 #include "services/searched_barcode_state.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
-#include "util/digits.h"
 #include "util/json_number.h"
 #include "util/money_text.h"
 
@@ -132,17 +130,15 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
     connect(remove, &QToolButton::clicked, this, [this] { _state.removeLine(_productId); });
     // The number entry writes Persian digits as ASCII and refuses letters, signs and figures
     // beyond the largest quantity as they are typed; the rule follows the line's unit.
-    NumberEntry::attach(_quantity, numberentry::count());
-    connect(_quantity, &QLineEdit::textEdited, this, [this](const QString& text) {
-        _state.quantityTextEdited(_row, text);
-        // A count above the stock is counted as the stock, not as typed: the sale waits for the
-        // next edit of the field.
-        const StoreProducts* l = _line();
-        const std::optional<double> wanted = Cart::readQuantity(asciiDigits(text));
-        if (l && wanted && *wanted > l->pSaleCount && l->pSaleCount >= 1) {
-            NumberEntry::hold(_quantity, cartmessage::stockBound(l->pSaleCount));
-        }
+    // The hold is the line's (a count above the stock is counted as the stock, not as typed):
+    // the card shows it and tells the line when the person's key was refused or their edit ended
+    // it.
+    NumberEntry* entry = NumberEntry::attach(_quantity, numberentry::count());
+    connect(entry, &NumberEntry::holdChanged, this, [this](const std::optional<QString>& message) {
+        _state.setQuantityHold(_row, message);
     });
+    connect(_quantity, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _state.quantityTextEdited(_row, text); });
     connect(_quantity, &QLineEdit::editingFinished, this, [this] {
         _state.quantityEditFinished(_row);
         if (const StoreProducts* l = _line()) {
@@ -200,11 +196,7 @@ InvoiceLineCard::InvoiceLineCard(SearchedBarcodeState& state, int row, QWidget* 
 void InvoiceLineCard::showLine(int row) {
     _row = row;
     const StoreProducts* line = _line();
-    const qint64 shownBefore = _productId;
     _productId = line ? line->id : 0;
-    if (_productId != shownBefore) {
-        NumberEntry::release(_quantity);  // what was typed for the other product
-    }
     _placePicture();
     _shown = Shown{};
     refresh();
@@ -254,6 +246,7 @@ void InvoiceLineCard::refresh() {
                     _state.usePastPrice(),
                     _state.invoiceFrozen()};
     if (now == _shown) {
+        NumberEntry::holdAs(_quantity, line->quantityHold);
         return;
     }
     _shown = now;
@@ -286,6 +279,8 @@ void InvoiceLineCard::refresh() {
     }
     const bool frozen = _state.invoiceFrozen();
     _quantity->setReadOnly(frozen);
+    // The line's hold, whatever the card showed before (a rebuilt or reused card).
+    NumberEntry::holdAs(_quantity, line->quantityHold);
 }
 
 void InvoiceLineCard::choose(const QString& value) {

@@ -223,13 +223,14 @@ InvoicePanel::InvoicePanel(DB& db, SearchedBarcodeState& state, QWidget* parent)
     payBody->addWidget(_creditBox);
     connect(_offField, &QLineEdit::textEdited, this,
             [this](const QString& text) { _state.setOffText(text); });
-    connect(_cashField, &QLineEdit::textEdited, this, [this](const QString& text) {
-        _state.setCashPaidText(text);
-        // Above what is left to pay the field shows 0, not what was typed: held like a refusal.
-        if (_state.cashRefused()) {
-            NumberEntry::hold(_cashField, cartmessage::cashFieldAboveTotal());
-        }
-    });
+    // Above what is left to pay the cash part shows 0, not what was typed: the state holds it
+    // like a refusal. The fields' holds are the invoice's; the fields show them.
+    connect(_cashField, &QLineEdit::textEdited, this,
+            [this](const QString& text) { _state.setCashPaidText(text); });
+    connect(NumberEntry::of(_offField), &NumberEntry::holdChanged, this,
+            [this](const std::optional<QString>& message) { _state.setOffHold(message); });
+    connect(NumberEntry::of(_cashField), &NumberEntry::holdChanged, this,
+            [this](const std::optional<QString>& message) { _state.setCashHold(message); });
     connect(_credit, &QCheckBox::clicked, this, [this](bool on) { _state.setHasDept(on); });
 
     // 5. The summary.
@@ -372,6 +373,8 @@ void InvoicePanel::_refreshFigures() {
     setTextKeepingTyping(_nameField, _state.customerNameText());
     setTextKeepingTyping(_offField, _state.offText());
     setTextKeepingTyping(_cashField, _state.cashPaidText());
+    NumberEntry::holdAs(_offField, _state.offHold());
+    NumberEntry::holdAs(_cashField, _state.cashHold());
     for (QLineEdit* field : {_phoneField, _nameField, _offField, _cashField}) {
         field->setReadOnly(frozen);
     }

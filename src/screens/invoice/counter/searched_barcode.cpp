@@ -633,18 +633,47 @@ void SearchedBarcode::_showHeldInvoicesSheet() {
                            {}, options);
 }
 
-// A field whose last key or paste was refused still shows the text before it, which is not what the
-// person meant (a quantity, the invoice discount, the cash part): the sale waits for their next
-// edit.
+// A held field (a quantity, the invoice discount, the cash part) shows a figure the person did
+// not type: the sale waits for their next edit of it. The invoice says which field is held, not
+// the widgets, which are rebuilt as lines come and go and tabs change.
+bool SearchedBarcode::_showHeldEntry() {
+    const std::optional<CounterHeldEntry> held = _state->heldEntry();
+    if (!held) {
+        return false;
+    }
+    QLineEdit* field = nullptr;
+    switch (held->field) {
+        case CounterHeldEntry::Field::LineQuantity: {
+            const auto cards = _panel->lineCards();
+            if (held->row >= 0 && held->row < cards.size()) {
+                field = cards.at(held->row)->quantityField();
+            }
+            break;
+        }
+        case CounterHeldEntry::Field::InvoiceOff:
+            field = _panel->offField();
+            break;
+        case CounterHeldEntry::Field::CashPart:
+            field = _panel->cashPaidField();
+            break;
+    }
+    if (field) {
+        NumberEntry::say(field, held->message);
+    } else {
+        showError(this, held->message, 3);
+    }
+    return true;
+}
+
 void SearchedBarcode::_confirmSale() {
-    if (NumberEntry::anyRefused(this)) {
+    if (_showHeldEntry()) {
         return;
     }
     _state->approveFactor();
 }
 
 void SearchedBarcode::_sendToCardReader() {
-    if (NumberEntry::anyRefused(this)) {
+    if (_showHeldEntry()) {
         return;
     }
     _state->sendPayment();

@@ -76,6 +76,8 @@ public:
 private:
     void _refresh();
     void _confirmSale();
+    // Says the first held field's message beside it; false when no field is held.
+    bool _showHeldEntry();
     void _sendToCardReader();
     void _openPrintSheet(const PrintFactorArgs& args);
     void _startOfflineAnimationTimer();

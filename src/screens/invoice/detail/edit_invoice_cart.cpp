@@ -111,6 +111,8 @@ void EditInvoiceCart::load(const QString& storedOrders, const ProductDetails& pr
             _canEdit = false;
         }
         line.pCount = line.count;
+        // The field shows the quantity sold (a weighed line's 0.5 kg as "0.5", not empty).
+        line.quantityText = Cart::quantityFieldText(line);
         _cart.lines().append(line);
     }
     calculate();

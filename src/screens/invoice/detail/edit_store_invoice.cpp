@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bus/bus_events.h"
@@ -171,8 +172,12 @@ EditStoreInvoice::EditStoreInvoice(DB& db, const StoreMainInvoice& invoice,
         _cashField->setText(QString::number(_invoice.debt));
     }
     connect(_offField, &QLineEdit::textEdited, this, &EditStoreInvoice::setDiscountText);
+    connect(NumberEntry::of(_offField), &NumberEntry::holdChanged, this,
+            [this](const std::optional<QString>& message) { _offHold = message; });
     if (_cashField) {
         connect(_cashField, &QLineEdit::textEdited, this, &EditStoreInvoice::setCashText);
+        connect(NumberEntry::of(_cashField), &NumberEntry::holdChanged, this,
+                [this](const std::optional<QString>& message) { _cashHold = message; });
     }
     _approveSubscription =
         _services.busOrShared().on(busevent::editMainProductSalesApprove,
@@ -247,7 +252,9 @@ void EditStoreInvoice::setCashText(const QString& text) {
     if (!_cart.setCashText(text)) {
         _notify(MessageType::error, EditInvoiceCart::cashFieldAboveSumText, 4);
         if (_cashField) {
-            _cashField->setText(QStringLiteral("0"));
+            // The 0 shown is not what was typed: held until the next edit, as at the checkout.
+            NumberEntry::replace(_cashField, QStringLiteral("0"),
+                                 EditInvoiceCart::cashFieldAboveSumText);
         }
     }
     _refreshTotals();
@@ -273,8 +280,28 @@ void EditStoreInvoice::removeProduct(qint64 id) {
     _rebuildLines();
 }
 
+std::optional<QString> EditStoreInvoice::heldEntry() const {
+    for (const StoreProducts& line : _cart.lines()) {
+        if (line.quantityHold) {
+            return line.quantityHold;
+        }
+    }
+    return _offHold ? _offHold : _cashHold;
+}
+
 void EditStoreInvoice::submit() {
-    if (NumberEntry::anyRefused(this)) {
+    // A held field shows a figure the person did not type; the lines and the amounts say
+    // which, not the widgets, which are made again as lines change.
+    if (const std::optional<QString> held = heldEntry()) {
+        const bool lineHeld =
+            std::any_of(_cart.lines().cbegin(), _cart.lines().cend(),
+                        [](const StoreProducts& line) { return line.quantityHold.has_value(); });
+        QLineEdit* field = lineHeld ? nullptr : _offHold ? _offField : _cashField;
+        if (field) {
+            NumberEntry::say(field, *held);
+        } else {
+            _notify(MessageType::error, *held, 3);
+        }
         return;
     }
     if (!_cart.canEdit()) {
@@ -423,6 +450,14 @@ QWidget* EditStoreInvoice::_buildLine(int index) {
         weight->setText(line.quantityText);
         connect(weight, &QLineEdit::textEdited, this,
                 [this, index](const QString& text) { setWeightText(index, text); });
+        // The line keeps the field's hold; the field made again for it takes it back.
+        NumberEntry::holdAs(weight, line.quantityHold);
+        connect(NumberEntry::of(weight), &NumberEntry::holdChanged, this,
+                [this, index](const std::optional<QString>& message) {
+                    if (index < _cart.lines().size()) {
+                        _cart.lines()[index].quantityHold = message;
+                    }
+                });
         controls->addWidget(weight, 1);
     } else {
         auto* minusButton = new QToolButton(card);

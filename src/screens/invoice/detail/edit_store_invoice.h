@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 #include "bus/safe_background_service.h"
 #include "components/show_message.h"
 #include "models/store_main_invoice.h"
@@ -32,6 +34,9 @@ public:
 
     // The bottom button.
     void submit();
+    // The message of the first held field (a line's weight, the discount, the cash part), or
+    // nothing: what the submit asks before it goes.
+    std::optional<QString> heldEntry() const;
     // Takes a catalogue product into the cart (a pick from the search list).
     void addProduct(const StoreProducts& product);
     // The typed texts, as the fields report them.
@@ -70,6 +75,9 @@ private:
     BusSubscription _approveSubscription;
     BusSubscription _deleteSubscription;
     QList<StoreProducts> _suggestions;
+    // The discount's and the cash part's holds (the lines keep their own).
+    std::optional<QString> _offHold;
+    std::optional<QString> _cashHold;
 
     QVBoxLayout* _linesBox = nullptr;
     QList<QPointer<QLabel>> _lineTotals;

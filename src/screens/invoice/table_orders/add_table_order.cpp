@@ -184,8 +184,18 @@ void AddStoreNewInvoice::selectTable(const QString& code) {
 }
 
 void AddStoreNewInvoice::submit() {
-    if (_isLoading || NumberEntry::anyRefused(this)) {
+    if (_isLoading) {
         return;  // the order is on its way; a second tap would place it twice
+    }
+    // A held count shows a figure the person did not mean; the cart says which, whatever
+    // became of the cards since.
+    if (const std::optional<TableCart::HeldEntry> held = _cart.heldEntry()) {
+        if (held->row >= 0 && held->row < _cards.size()) {
+            NumberEntry::say(_cards.at(held->row)->quantityField(), held->message);
+        } else {
+            _notify(MessageType::error, held->message, 3);
+        }
+        return;
     }
     try {
         if (_cart.lines().isEmpty()) {
@@ -411,6 +421,10 @@ void AddStoreNewInvoice::_rebuildLines() {
         connect(lineCard, &TableCartLineCard::pastPriceClicked, this,
                 &AddStoreNewInvoice::togglePastPrice);
         connect(lineCard, &TableCartLineCard::deleteClicked, this, &AddStoreNewInvoice::deleteLine);
+        connect(lineCard, &TableCartLineCard::quantityHoldChanged, this,
+                [this](int row, const std::optional<QString>& message) {
+                    _cart.setQuantityHold(row, message);
+                });
         _linesLayout->addWidget(lineCard);
         _cards.append(lineCard);
     }

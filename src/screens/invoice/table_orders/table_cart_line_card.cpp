@@ -122,7 +122,11 @@ TableCartLineCard::TableCartLineCard(const TableCart& cart, CartRules rules, int
     _quantity->setAlignment(Qt::AlignCenter);
     // A count, or a weight in kilos to the gram; beyond what a table order holds is refused as
     // typed.
-    NumberEntry::attach(_quantity, TableCart::lineRule(TableCart::isWeighed(line)));
+    NumberEntry* entry =
+        NumberEntry::attach(_quantity, TableCart::lineRule(TableCart::isWeighed(line)));
+    connect(entry, &NumberEntry::holdChanged, this, [this](const std::optional<QString>& message) {
+        emit quantityHoldChanged(_row, message);
+    });
     auto* plus = iconButton(QStringLiteral("add_circle_outline"), QStringLiteral("linePlus"), this);
     auto* remove = iconButton(QStringLiteral("delete_outline"), QStringLiteral("lineDelete"), this);
     controls->addWidget(minus);
@@ -193,4 +197,6 @@ void TableCartLineCard::refresh() {
     if (!_quantity->hasFocus() && _quantity->text() != line.quantityText) {
         _quantity->setText(line.quantityText);
     }
+    // The line's hold, whatever card showed it before.
+    NumberEntry::holdAs(_quantity, line.quantityHold);
 }

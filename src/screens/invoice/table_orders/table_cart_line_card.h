@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <optional>
+
 #include "services/table_cart.h"
 
 class QCheckBox;
@@ -31,6 +33,9 @@ signals:
     void quantityTyped(int row, const QString& text);
     void pastPriceClicked(int row);
     void deleteClicked(int row);
+    // The quantity field was held or let go (a refused key, the person's edit): the sheet keeps
+    // the hold with the line.
+    void quantityHoldChanged(int row, const std::optional<QString>& message);
 
 private:
     const TableCart& _cart;

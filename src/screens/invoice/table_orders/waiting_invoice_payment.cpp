@@ -255,13 +255,11 @@ void WaitingInvoicePayment::minus(int row) {
 
 void WaitingInvoicePayment::typed(int row, const QString& text) {
     _cart.typed(row, text);
-    // A count above the stock is counted as the stock, not as typed: the sale waits for the
-    // next edit of the field.
+    // Counted as the stock, not as typed: the line is held until the next edit of its field.
     const std::optional<double> wanted = Cart::readQuantity(text);
-    if (row >= 0 && row < _cart.lines().size() && row < _cards.size() && wanted &&
+    if (row >= 0 && row < _cart.lines().size() && wanted &&
         *wanted > _cart.lines().at(row).pSaleCount) {
-        NumberEntry::hold(_cards.at(row)->quantityField(),
-                          cartmessage::stockBound(_cart.lines().at(row).pSaleCount));
+        _cart.setQuantityHold(row, cartmessage::stockBound(_cart.lines().at(row).pSaleCount));
     }
     calculateInvoice();
 }
@@ -307,8 +305,8 @@ void WaitingInvoicePayment::finalSubmit() {
     if (_isSubmitting) {
         return;  // the sale is on its way; a second tap would sell the order twice
     }
-    if (NumberEntry::anyRefused(this)) {
-        return;  // a refused discount or cash part leaves a figure the person did not mean
+    if (_showHeldEntry()) {
+        return;  // a held field shows a figure the person did not mean
     }
     try {
         if (_cart.lines().isEmpty()) {
@@ -382,7 +380,7 @@ void WaitingInvoicePayment::finalSubmit() {
 }
 
 void WaitingInvoicePayment::editOrder() {
-    if (_isEditing || NumberEntry::anyRefused(this)) {
+    if (_isEditing || _showHeldEntry()) {
         return;  // a refused count leaves a line the person did not mean
     }
     if (_cart.lines().isEmpty()) {
@@ -423,7 +421,7 @@ void WaitingInvoicePayment::editOrder() {
 }
 
 void WaitingInvoicePayment::cardReader() {
-    if (NumberEntry::anyRefused(this)) {
+    if (_showHeldEntry()) {
         return;
     }
     if (_cart.lines().isEmpty()) {
@@ -571,6 +569,18 @@ void WaitingInvoicePayment::_onEditApproved(const QVariantMap& data) {
         {"orders", orders.isNull() || !orders.isValid() ? QVariant(_allOrders) : orders}});
 }
 
+bool WaitingInvoicePayment::_showHeldEntry() {
+    const std::optional<TableCart::HeldEntry> held = _cart.heldEntry();
+    if (!held) {
+        return false;
+    }
+    QLineEdit* field = held->row >= 0 && held->row < _cards.size()
+                           ? _cards.at(held->row)->quantityField()
+                           : (held->off ? _offField : _cashField);
+    NumberEntry::say(field, held->message);
+    return true;
+}
+
 void WaitingInvoicePayment::_notify(MessageType type, const QString& text, int seconds) {
     showGlassMessage(this, seconds, text, type);
 }
@@ -703,6 +713,11 @@ void WaitingInvoicePayment::_build() {
         _cart.setHasDept(on);
         calculateInvoice();
     });
+    // The discount's and the cash part's holds are the cart's, as the lines' are.
+    connect(NumberEntry::of(_offField), &NumberEntry::holdChanged, this,
+            [this](const std::optional<QString>& message) { _cart.setOffHold(message); });
+    connect(NumberEntry::of(_cashField), &NumberEntry::holdChanged, this,
+            [this](const std::optional<QString>& message) { _cart.setCashHold(message); });
     connect(_cashField, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (_refusedBeyondBound(_cashField, text, _cart.cashText())) {
             return;
@@ -755,6 +770,10 @@ void WaitingInvoicePayment::_rebuildLines() {
                 &WaitingInvoicePayment::togglePastPrice);
         connect(lineCard, &TableCartLineCard::deleteClicked, this,
                 &WaitingInvoicePayment::askDeleteLine);
+        connect(lineCard, &TableCartLineCard::quantityHoldChanged, this,
+                [this](int row, const std::optional<QString>& message) {
+                    _cart.setQuantityHold(row, message);
+                });
         _linesLayout->addWidget(lineCard);
         _cards.append(lineCard);
     }

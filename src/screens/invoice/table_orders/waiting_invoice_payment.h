@@ -97,6 +97,8 @@ private:
     void _onRejected(const QVariantMap& data);
     void _onEditApproved(const QVariantMap& data);
     void _notify(MessageType type, const QString& text, int seconds);
+    // Says the first held field's message beside it (the cart's holds); false when none is.
+    bool _showHeldEntry();
     // The credit and discount checks the sale and the card reader share (with their message).
     bool _paymentFits(const QString& phone);
     void _send(const QString& message, bool withDevice);

@@ -94,6 +94,15 @@ WaitingPaymentPanel::WaitingPaymentPanel(const QString& deliveryAddress, QWidget
 }
 
 void WaitingPaymentPanel::refresh(const TableCart& cart, const QString& orderAddress) {
+    // The amounts and their holds as the cart keeps them (the cash part goes with the credit).
+    for (const auto& [field, text] :
+         {std::pair{_offField, cart.offText()}, std::pair{_cashField, cart.cashText()}}) {
+        if (field->text() != text && !field->hasFocus()) {
+            field->setText(text);
+        }
+    }
+    NumberEntry::holdAs(_offField, cart.offHold());
+    NumberEntry::holdAs(_cashField, cart.cashHold());
     _offWords->setVisible(cart.invoiceOff() > 0);
     _offWords->setText(QStringLiteral("تخفیف: ") + amountWords(double(cart.invoiceOff())));
     _creditBox->setVisible(cart.hasDept());

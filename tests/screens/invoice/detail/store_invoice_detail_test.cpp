@@ -12,6 +12,7 @@
 #include "bus/safe_background_service.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/message_recorder.h"
+#include "components/number_entry.h"
 #include "constants.h"
 #include "db/db.h"
 #include "models/waiting_invoice.h"
@@ -531,6 +532,49 @@ private slots:
                  QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد."));
         QVERIFY(f.nothingSent());
         QVERIFY(!edit.isLoading());
+    }
+
+    // A weighed line opens with its weight in the field ("0.5", not empty). A weight refused as
+    // typed stays held when the lines are made again (another line's count raised): the edit
+    // waits for the person's next entry in the field, then goes with it.
+    void editSheetWeightHeldThroughRebuilds() {
+        Fixture f(QStringLiteral("detail_edit_weight_held"));
+        f.goOnline();
+        for (const StoreProducts& product :
+             {StoreProducts(2, QStringLiteral("برنج"), 2, QStringLiteral("کیلو"), QString(), 80000,
+                            0, 0, 60000, 0, 0, 0, QString(), QString()),
+              StoreProducts(3, QStringLiteral("کیک"), 5, QStringLiteral("عدد"), QString(), 20000, 0,
+                            0, 12000, 0, 0, 0, QString(), QString())}) {
+            QVERIFY(ProductStore(DB::instance()).insertProduct(product));
+        }
+        StoreMainInvoice invoice = InvoiceBuilder(5).lines(
+            R"([{"productId":2,"name":"برنج","basePrice":80000,"productionPrice":60000,"count":0.5,"off":0},)"
+            R"({"productId":3,"name":"کیک","basePrice":20000,"productionPrice":12000,"count":1,"off":0}])");
+        QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(invoice));
+        EditStoreInvoice edit(DB::instance(), invoice, f.services());
+        const auto weightField = [&edit] {
+            QTest::qWait(20);  // the cards of the lines before are gone
+            return edit.findChild<QLineEdit*>(QStringLiteral("weightField"));
+        };
+        QCOMPARE(weightField()->text(), QStringLiteral("0.5"));
+
+        QLineEdit* weight = weightField();
+        weight->selectAll();
+        weight->insert(QStringLiteral("99999999999999999999"));
+        const std::optional<QString> held = NumberEntry::heldMessage(weight);
+        QVERIFY(held);
+        edit.plus(1);
+        QVERIFY(NumberEntry::isRefused(weightField()));
+        edit.submit();
+        QVERIFY(f.nothingSent());
+        QCOMPARE(f.texts(MessageType::error).last(), *held);
+
+        weight = weightField();
+        weight->selectAll();
+        QTest::keyClicks(weight, QStringLiteral("1.5"));
+        edit.submit();
+        QVERIFY2(!f.nothingSent(), qPrintable(f.texts(MessageType::error).join('|')));
+        QVERIFY(f.lastSent().contains(QStringLiteral("1.5")));
     }
 
     // A figure beyond the largest amount in the edit sheet's discount or cash field is refused
