@@ -606,7 +606,19 @@ private slots:
         _gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
     }
 
+    // Each form on a store of its own, so what one form wrongly sold cannot hide another's fault
+    // behind a stock refusal.
+    void heldThroughEveryRebuild_data() {
+        QTest::addColumn<QString>("form");
+        for (const char* form :
+             {"raw-material purchase", "table checkout", "new table order", "counter"}) {
+            QTest::newRow(form) << QString::fromUtf8(form);
+        }
+    }
     void heldThroughEveryRebuild() {
+        QFETCH(QString, form);
+        _tried.clear();
+        _failures.clear();
         TwoDevices devices;
         QVERIFY2(devices.start(seed), qPrintable(devices.error()));
         devices.server().setStoreStock(TwoDevices::kStore,
@@ -621,10 +633,15 @@ private slots:
             tableOrderServices(connection, invoices, products,
                                {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")});
 
-        _purchase(devices, shown, connection);
-        _checkout(devices, shown, services);
-        _newOrder(devices, shown, services);
-        _counter(devices, shown, connection);
+        if (form == QLatin1String("raw-material purchase")) {
+            _purchase(devices, shown, connection);
+        } else if (form == QLatin1String("table checkout")) {
+            _checkout(devices, shown, services);
+        } else if (form == QLatin1String("new table order")) {
+            _newOrder(devices, shown, services);
+        } else {
+            _counter(devices, shown, connection);
+        }
         for (auto it = _tried.cbegin(); it != _tried.cend(); ++it) {
             qInfo().noquote() << it.key() + QStringLiteral(": ") +
                                      it.value().join(QStringLiteral("; "));
@@ -637,20 +654,24 @@ private slots:
                             QStringLiteral(" actions went or stayed refused")));
 
         // No figure the program put in a held field reached the other device.
-        const auto last = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
-        QVERIFY(devices.waitAppliedOnOther(last));
+        const auto broadcasts = devices.server().storedBroadcasts(TwoDevices::kStore);
+        if (!broadcasts.isEmpty()) {
+            QVERIFY(devices.waitAppliedOnOther(broadcasts.last().id));
+        }
         QVERIFY(
             devices.otherValue(QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = 7"))
                 .toDouble() < 100);
         QVERIFY(devices.otherValue(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 11"))
                     .toDouble() > 0);
-        const auto sold =
-            devices.otherRows(QStringLiteral("SELECT allOrders FROM StoreMainInvoices"));
-        QCOMPARE(sold.size(), 1);
-        QVERIFY(sold.first()
-                    .value(QStringLiteral("allOrders"))
-                    .toString()
-                    .contains(QStringLiteral("\"count\":2")));
+        if (form == QLatin1String("counter")) {
+            const auto sold =
+                devices.otherRows(QStringLiteral("SELECT allOrders FROM StoreMainInvoices"));
+            QCOMPARE(sold.size(), 1);
+            QVERIFY(sold.first()
+                        .value(QStringLiteral("allOrders"))
+                        .toString()
+                        .contains(QStringLiteral("\"count\":2")));
+        }
     }
 };
 
