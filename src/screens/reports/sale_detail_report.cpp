@@ -203,8 +203,11 @@ void SaleDetailReport::loadMoreData() {
     if (_visibleCount >= _pass.keys.size()) {
         return;
     }
+    const qsizetype shown = _visibleRows.size();
     _showRowsFrom(_visibleCount, kPageSize);
-    _redrawRows();
+    // Only the new page is drawn: redrawing every shown row at each page made ten pages build
+    // 2,750 rows, a UI-thread pause that grew with each page and a heap left in pieces.
+    _drawRowsFrom(shown);
 }
 
 void SaleDetailReport::removeInvoiceById(qint64 id) {
@@ -656,9 +659,16 @@ void SaleDetailReport::_releaseRows() {
     _visibleCount = 0;
     _redrawRows();
     _redrawChart();
-    // Only after a large pass: the trim walks every arena.
+    // Only after a large pass: the trim walks every arena. It waits until the rows' and the
+    // chart's teardown has run its course (what they free after their deletion was left in the
+    // heap by a trim at once, some 7 MB after ten pages), and is not needed when the page is
+    // shown again first.
     if (held > 10 * kPageSize) {
-        freedmemory::giveBack();
+        QTimer::singleShot(kGiveBackDelayMs, this, [this] {
+            if (_rowsReleased) {
+                freedmemory::giveBack();
+            }
+        });
     }
 }
 
@@ -747,8 +757,17 @@ void SaleDetailReport::_redrawRows() {
         _rowsLayout->addWidget(loading);
         return;
     }
-    for (const Row& row : std::as_const(_visibleRows)) {
-        const QDate today = _clock->now().date();
+    _drawRowsFrom(0);
+}
+
+// Appends the widgets of the shown rows from `first` on.
+void SaleDetailReport::_drawRowsFrom(qsizetype first) {
+    if (_rowsLayout == nullptr || _isLoading) {
+        return;
+    }
+    const QDate today = _clock->now().date();
+    for (qsizetype i = first; i < _visibleRows.size(); ++i) {
+        const Row& row = _visibleRows.at(i);
         if (row.expense) {
             _rowsLayout->addWidget(
                 salereportcards::expenseRow(row.expenseRecord, today, _rowsHost));

@@ -35,6 +35,8 @@ class SaleDetailReport : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 50;
+    // How long after the page was left its freed memory is given back.
+    static constexpr int kGiveBackDelayMs = 1000;
 
     // One shown row: an invoice or an expense record.
     struct Row {
@@ -101,6 +103,7 @@ private:
     void _applyPass(salereport::Pass pass, bool withDeviceOptions);
     void _showRowsFrom(int first, int count);
     void _redrawRows();
+    void _drawRowsFrom(qsizetype first);
     void _redrawSummary();
     void _redrawChart();
     void _redrawFilters();
