@@ -50,8 +50,8 @@ public:
 
 using Branch = BranchResult (*)(const BroadcastContext& ctx);
 
-// Sales, table orders, queue numbers, the SMS notice and printing (broadcasts_sales.cpp); payments
-// (broadcasts_payments.cpp).
+// Sales, queue numbers, the SMS notice and printing (broadcasts_sales.cpp); table orders
+// (broadcasts_table_orders.cpp); payments (broadcasts_payments.cpp).
 BranchResult addMainOrder(const BroadcastContext& ctx);
 BranchResult resetTurn(const BroadcastContext& ctx);
 BranchResult updateTurnResetTime(const BroadcastContext& ctx);

@@ -1,6 +1,6 @@
-// Broadcast branches of selling: counter sales and their edits and deletes, table orders, queue
-// numbers, the sent-SMS notice and printing on this computer. Payments are in
-// broadcasts_payments.cpp.
+// Broadcast branches of selling: counter sales and their edits and deletes, a table order's
+// checkout, queue numbers, the sent-SMS notice and printing on this computer. Payments are in
+// broadcasts_payments.cpp, the table orders themselves in broadcasts_table_orders.cpp.
 //
 // Each branch runs inside the handler's transaction: a value it cannot read or a write that did
 // not happen throws, and the whole broadcast is rolled back and left unmarked, so it can be applied
@@ -12,9 +12,9 @@
 #include "link/broadcast_branches.h"
 #include "models/sale_customer_id.h"
 #include "link/broadcast_reading.h"
+#include "link/sale_broadcast_values.h"
 #include "link/server_stock.h"
 #include "bus/bus_events.h"
-#include "util/date_text.h"
 #include "util/money.h"
 #include "db/product_store.h"
 #include "db/queue_number_store.h"
@@ -22,7 +22,6 @@
 #include "db/table_order_store.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QMap>
 #include <QSet>
 
@@ -32,97 +31,6 @@
 namespace broadcast {
 
 namespace {
-
-const QString kDate = QStringLiteral("date");
-const QString kTime = QStringLiteral("time");
-
-// The date of a new sale: the broadcast's own, else today, zero-padded like every stored date.
-QString saleDate(const QVariantMap& data) {
-    if (!isAbsent(data, kDate)) {
-        const QString given = textForm(data.value(kDate)).trimmed();
-        if (!given.isEmpty())
-            return given;
-    }
-    return datetext::writeDate(now().date());
-}
-
-// The time of a new sale: the broadcast's own, else now, written as the counter writes it (with
-// seconds), so a sale's stored time has one form whichever device stored it.
-QString saleTime(const QVariantMap& data) {
-    if (!isAbsent(data, kTime)) {
-        const QString given = textForm(data.value(kTime)).trimmed();
-        if (!given.isEmpty())
-            return given;
-    }
-    return datetext::writeTime(now().time(), true);
-}
-
-// "turn" when it holds a whole number above 0.
-std::optional<qint64> givenTurn(const QVariantMap& data) {
-    const auto n = wholeNumber(data.value(QStringLiteral("turn")));
-    if (n && *n > 0)
-        return n;
-    return std::nullopt;
-}
-
-// The daily cycle a broadcast's queue number was given out in, from its sale's date and time
-// (now when it names none). Without it, a number of the new cycle from another device would
-// raise the count but leave this device in the old cycle, and its next number would repeat 1.
-QString turnCycleOf(const QVariantMap& data) {
-    const QString dateText = saleDate(data);
-    const QString timeText = saleTime(data);
-    const QString resetTime = QueueNumberStore(DB::instance()).getTurnResetTime();
-    // The sales of a burst mostly share their minute: the local-time conversions behind the cycle
-    // date (a time-zone look-up each) are done once for them.
-    struct Known {
-        QString date, time, resetTime, cycleDate;
-    };
-    thread_local std::optional<Known> last;
-    if (last && last->date == dateText && last->time == timeText && last->resetTime == resetTime)
-        return last->cycleDate;
-    const QDate date = datetext::readDate(dateText);
-    const QStringList pieces = timeText.split(QLatin1Char(':'));
-    bool hourOk = false;
-    bool minuteOk = false;
-    const int hour = pieces.value(0).toInt(&hourOk);
-    const int minute = pieces.value(1).toInt(&minuteOk);
-    const QTime time(hour, minute, pieces.size() > 2 ? pieces.at(2).toInt() : 0);
-    if (!date.isValid() || !hourOk || !minuteOk || !time.isValid())
-        return QString();
-    const QString cycleDate = QueueNumberStore::turnCycleDateAt(QDateTime(date, time), resetTime);
-    last = Known{dateText, timeText, resetTime, cycleDate};
-    return cycleDate;
-}
-
-// The queue number of a new sale or order: the broadcast's, else the branch's own fall-back, else
-// the next of this device's daily cycle. This device's current number never stays below it.
-qint64 settleTurn(const QVariantMap& data, qint64 fallback = 0) {
-    DB& db = DB::instance();
-    qint64 turn = 0;
-    QString cycleDate;
-    if (const auto given = givenTurn(data)) {
-        turn = *given;
-        cycleDate = turnCycleOf(data);
-    } else if (fallback >= 1) {
-        turn = fallback;
-    } else {
-        bool drawn = false;
-        turn = QueueNumberStore(db).getNextTurn(&drawn);
-        need(drawn, "getNextTurn");
-    }
-    need(QueueNumberStore(db).updateCurrentTurnIfGreater(static_cast<int>(turn), cycleDate),
-         "updateCurrentTurnIfGreater");
-    return turn;
-}
-
-// A product's stored stock (nothing when it has no row here); a failed read fails the broadcast
-// rather than passing for a missing product or a stock of 0.
-std::optional<double> storedCount(DB& db, qint64 productId) {
-    bool read = false;
-    const auto count = ProductStore(db).getProductCount(productId, &read);
-    need(read, "getProductCount");
-    return count;
-}
 
 QString deviceCodeOf(const QVariantMap& data) {
     return isAbsent(data, QStringLiteral("deviceCode")) ? QString()
@@ -377,143 +285,6 @@ BranchResult updateTurnResetTime(const BroadcastContext& ctx) {
     return BranchResult::Applied;
 }
 
-BranchResult addOrder(const BroadcastContext& ctx) {
-    const QVariantMap& data = ctx.data;
-    auto optionalText = [&](const QString& key) -> std::optional<QString> {
-        if (isAbsent(data, key))
-            return std::nullopt;
-        return textForm(data.value(key));
-    };
-    // An order that the store placed with itself is not a table order.
-    if (optionalText(QStringLiteral("sender")) == optionalText(QStringLiteral("storeId")))
-        return BranchResult::Applied;
-
-    const qint64 id = tolerantInt(data.value(QStringLiteral("invoiceId")));
-    if (id < 1)
-        throw BroadcastReadError(QStringLiteral("field \"invoiceId\": order id expected"));
-    const QString sender = optionalText(QStringLiteral("sender")).value_or(QString());
-    const QString number = optionalText(QStringLiteral("number")).value_or(QString());
-    const QString table = optionalText(QStringLiteral("tableNumber")).value_or(QStringLiteral("0"));
-    const QString address = optionalText(QStringLiteral("address")).value_or(QString());
-    const QString from = optionalText(QStringLiteral("from")).value_or(QString());
-
-    QVariantMap lines;
-    QString linesText = QStringLiteral("{}");
-    const QVariant orders = data.value(QStringLiteral("orders"));
-    if (orders.typeId() == QMetaType::QString) {
-        // Kept as received, but only when it reads as lines (strict, else relaxed): text that
-        // does not would leave an order no device can check out or delete.
-        linesText = orders.toString();
-        lines = readOrderLines(linesText);
-    } else if (orders.typeId() == QMetaType::QVariantMap) {
-        lines = orders.toMap();
-        linesText = jsonText(lines);
-    } else if (orders.typeId() == QMetaType::QVariantList) {
-        lines = listByPosition(orders.toList());
-        linesText = jsonText(lines);
-    }
-
-    DB& db = DB::instance();
-    bool read = false;
-    const auto stored = TableOrderStore(db).getInvoiceById(id, &read);
-    need(read, "getInvoiceById");
-    if (stored) {
-        // Only the lines change; table, number, approval and queue number stay. A queue number is
-        // drawn only for a new order, but one the broadcast names still raises this device's.
-        need(TableOrderStore(db).updateInvoiceAllOrders(id, linesText), "updateInvoiceAllOrders");
-        if (const auto turn = givenTurn(data))
-            need(QueueNumberStore(db).updateCurrentTurnIfGreater(static_cast<int>(*turn)),
-                 "updateCurrentTurnIfGreater");
-    } else {
-        WaitingInvoice order;
-        order.id = id;
-        order.sender = sender;
-        order.number = number;
-        order.tableNumber = table;
-        order.allOrders = linesText;
-        order.approved = false;
-        order.address = address;
-        order.turn = settleTurn(data);
-        need(TableOrderStore(db).insertInvoice(order), "insertInvoice");
-    }
-
-    for (const QVariant& value : std::as_const(lines)) {
-        if (value.typeId() != QMetaType::QVariantMap)
-            continue;
-        const QVariantMap line = value.toMap();
-        const qint64 productId = tolerantInt(line.value(QStringLiteral("productId")));
-        if (productId < 1)
-            continue;
-        const double added = numberOr0(line.value(QStringLiteral("addCount")));
-        const double current = storedCount(db, productId).value_or(0.0);
-        need(ProductStore(db).updateProductCount(productId, current - added), "updateProductCount");
-        ctx.service.invoke(busevent::changeProductCount,
-                           {{"productId", productId}, {"count", current - added}});
-    }
-
-    ctx.service.invoke(busevent::addSomeOrder, {{"order", QVariantMap{{"id", id},
-                                                                      {"sender", sender},
-                                                                      {"address", address},
-                                                                      {"number", number},
-                                                                      {"from", from},
-                                                                      {"allOrders", linesText},
-                                                                      {"approved", 0},
-                                                                      {"tableNumber", table}}},
-                                                {"editCount", true}});
-    if (!isAbsent(data, QStringLiteral("deviceId")) && ctx.sentByThisDevice())
-        // Table and number let the sheet that sent the order know its own echo.
-        ctx.service.invoke(busevent::approveAddNewWaitingInvoice,
-                           {{"invoiceId", id}, {"tableNumber", table}, {"number", number}});
-    showDesktopNotification(QStringLiteral("ثبت سفارش جدید"),
-                            QStringLiteral("سفارش جدید برای میز شماره ") + table +
-                                QStringLiteral(" توسط ") + number + QStringLiteral(" ثبت شد"));
-    return BranchResult::Applied;
-}
-
-BranchResult approveOrder(const BroadcastContext& ctx) {
-    const qint64 id = requireInt(ctx.data, QStringLiteral("invoiceId"));
-    need(TableOrderStore(DB::instance()).updateInvoiceApproved(id), "updateInvoiceApproved");
-    ctx.service.invoke(busevent::approveInvoice, {{"invoiceId", id}});
-    return BranchResult::Applied;
-}
-
-BranchResult deleteOrder(const BroadcastContext& ctx) {
-    const qint64 id = tolerantInt(ctx.data.value(QStringLiteral("invoiceId")));
-    if (id <= 0)
-        return BranchResult::Applied;
-    DB& db = DB::instance();
-    bool read = false;
-    const auto order = TableOrderStore(db).getInvoiceById(id, &read);
-    need(read, "getInvoiceById");
-    if (order) {
-        // Give the ordered quantities back. Lines that cannot be read give nothing back; the
-        // order is deleted all the same.
-        QVariantMap lines;
-        try {
-            lines = readOrderLines(order->allOrders);
-        } catch (const BroadcastReadError&) {
-            qDebug() << "deleteOrder: lines of order" << id << "are not readable";
-        }
-        for (const QVariant& value : std::as_const(lines)) {
-            const QVariantMap line = value.toMap();
-            const auto productId = wholeNumber(line.value(QStringLiteral("productId")));
-            const auto count = realNumber(line.value(QStringLiteral("count")));
-            if (!productId || !count)
-                continue;
-            const double current = storedCount(db, *productId).value_or(0.0);
-            need(ProductStore(db).updateProductCount(*productId, current + *count),
-                 "updateProductCount");
-        }
-        need(TableOrderStore(db).deleteInvoice(id), "deleteInvoice");
-    }
-    ctx.service.invoke(busevent::removeInvoice, {{"invoiceId", id},
-                                                 {"deleteWaitingInvoice", true},
-                                                 {"decreaseCount", false},
-                                                 {"storeUserId", 0},
-                                                 {"newUserPhone", "0"}});
-    return BranchResult::Applied;
-}
-
 BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     const QVariantMap& data = ctx.data;
     const qint64 newInvoiceId = requireInt(data, QStringLiteral("newInvoiceId"));
@@ -718,46 +489,6 @@ BranchResult editMainOrder(const BroadcastContext& ctx) {
                                                                {"debt", debt},
                                                                {"hasDebt", hasDebt},
                                                                {"paymentItems", paymentText}});
-    return BranchResult::Applied;
-}
-
-BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
-    const QVariantMap& data = ctx.data;
-    const qint64 invoiceId = requireInt(data, QStringLiteral("invoiceId"));
-    QVariant orders = data.value(QStringLiteral("allOrders"));
-    if (orders.typeId() == QMetaType::QString) {
-        const auto decoded = decodeJson(orders.toString());
-        if (!decoded)
-            throw BroadcastReadError(QStringLiteral("field \"allOrders\": JSON expected"));
-        orders = *decoded;
-    }
-    // Lines that are neither a map nor a list ("null", a number) would leave the order unreadable.
-    if (orders.typeId() != QMetaType::QVariantMap && orders.typeId() != QMetaType::QVariantList)
-        throw BroadcastReadError(QStringLiteral("field \"allOrders\": map or list expected"));
-    // Read every line before the first write.
-    QList<std::pair<qint64, double>> added;
-    if (orders.typeId() == QMetaType::QVariantMap) {
-        for (const QVariant& value : orders.toMap()) {
-            const QVariantMap line = value.toMap();
-            const qint64 productId = integerFromText(line.value("productId"), "productId");
-            const QVariant addCount = line.value(QStringLiteral("addCount"));
-            const double n =
-                isAbsent(line, "addCount") ? 0.0 : numberFromText(addCount, "addCount");
-            if (n != 0.0)
-                added.append({productId, n});
-        }
-    }
-    DB& db = DB::instance();
-    need(TableOrderStore(db).updateInvoiceAllOrders(invoiceId, jsonText(orders)),
-         "updateInvoiceAllOrders");
-    for (const auto& [productId, n] : added) {
-        const double current = storedCount(db, productId).value_or(0.0);
-        need(ProductStore(db).updateProductCount(productId, current - n), "updateProductCount");
-    }
-    ctx.service.invoke(busevent::approveEditInvoiceOrder,
-                       {{"invoiceId", invoiceId},
-                        {"orders", orders},
-                        {"isNew", data.value(QStringLiteral("isNew"))}});
     return BranchResult::Applied;
 }
 

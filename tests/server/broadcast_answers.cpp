@@ -1,5 +1,7 @@
 #include "server/broadcast_answers.h"
 
+#include "server/product_answers.h"
+#include "server/raw_material_answers.h"
 #include "server/store_keeping_answers.h"
 #include "util/json_number.h"
 
@@ -8,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,8 @@
 // - The stock of table orders, the "productCount" of a deleted sale, the customer transactions
 //   of credit sales, part payments and settlements, club credit, and the card reader's messages
 //   ("sendToPos", "printInPos": kept, not echoed to the desktops): store_keeping_answers.h.
+// - The products' answers are in product_answers.cpp, the raw materials' in
+//   raw_material_answers.cpp.
 // - Everything else comes back as sent, to every device of the store, sender included.
 namespace testserver {
 
@@ -116,49 +119,11 @@ QList<Outgoing> echoAnswer(const QVariantMap& received, AnswerContext&) {
     return {Outgoing{received}};
 }
 
-QString failBulkKey(const QString& type) {
-    return QStringLiteral("refuse:") + type;
-}
-
-void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows) {
-    QVariantMap products = storeMemory.value(QStringLiteral("products")).toMap();
-    for (const QVariant& row : rows) {
-        const QVariantMap product = row.toMap();
-        const QString id = QString::number(product.value(QStringLiteral("id")).toLongLong());
-        products.insert(
-            id,
-            QVariantMap{{"price", product.value(QStringLiteral("price")).toString().toDouble()},
-                        {"count", product.value(QStringLiteral("count")).toString().toDouble()},
-                        {"productionPrice",
-                         product.value(QStringLiteral("productionPrice")).toString().toDouble()},
-                        {"name", product.value(QStringLiteral("name")).toString()}});
-    }
-    storeMemory.insert(QStringLiteral("products"), products);
-}
-
-namespace {
-const QString kInitStock = QStringLiteral("initStock");
-
 double numberIn(const QVariant& value) {
     bool ok = false;
     const double d = value.toString().trimmed().toDouble(&ok);
     return ok && std::isfinite(d) ? d : 0.0;
 }
-}  // namespace
-
-void rememberInitProducts(QVariantMap& storeMemory, const QVariantList& rows) {
-    QVariantMap stock = storeMemory.value(kInitStock).toMap();
-    for (const QVariant& row : rows) {
-        const QVariantMap material = row.toMap();
-        stock.insert(QString::number(material.value(QStringLiteral("id")).toLongLong()),
-                     numberIn(material.value(QStringLiteral("count"))));
-    }
-    storeMemory.insert(kInitStock, stock);
-}
-
-namespace {
-
-const QString kType = QStringLiteral("type");
 
 qint64 nextId(AnswerContext& context) {
     const qint64 id = context.storeMemory.value(QStringLiteral("nextId"), 1000).toLongLong();
@@ -170,6 +135,15 @@ bool hasValue(const QVariantMap& map, const QString& key) {
     return map.contains(key) && !map.value(key).isNull();
 }
 
+void carryAs(QVariantMap& broadcast, const QString& sent, const QString& carried) {
+    if (!hasValue(broadcast, carried) && broadcast.contains(sent))
+        broadcast.insert(carried, broadcast.value(sent));
+}
+
+namespace {
+
+const QString kType = QStringLiteral("type");
+
 // Echo that fills in the server's id under `key` when the sender left it out.
 Answer withNewId(const QString& key) {
     return [key](const QVariantMap& received, AnswerContext& context) {
@@ -178,12 +152,6 @@ Answer withNewId(const QString& key) {
             broadcast.insert(key, nextId(context));
         return QList<Outgoing>{Outgoing{broadcast}};
     };
-}
-
-// The sent value under the name the broadcast carries, unless the sender used that name itself.
-void carryAs(QVariantMap& broadcast, const QString& sent, const QString& carried) {
-    if (!hasValue(broadcast, carried) && broadcast.contains(sent))
-        broadcast.insert(carried, broadcast.value(sent));
 }
 
 void carrySaleFields(QVariantMap& broadcast) {
@@ -384,179 +352,6 @@ QList<Outgoing> answerOfflineSale(const QVariantMap& received, AnswerContext& co
     return answerRegisteredSale(received, context, false);
 }
 
-// The part of a file name that is safe in a path: letters, digits, ".", "_" and "-".
-QString safeFileName(const QString& name) {
-    QString safe;
-    for (const QChar c : name) {
-        if ((c.unicode() < 128 && c.isLetterOrNumber()) || c == u'.' || c == u'_' || c == u'-')
-            safe.append(c);
-    }
-    return safe.isEmpty() ? QStringLiteral("picture.jpg") : safe;
-}
-
-// The catalogue picture a "mainImageUrl" names, as a path from the host: an absolute address
-// gives its path, a bare name lies under "/media/".
-QString catalogueImagePath(const QString& mainImageUrl) {
-    const QString url = mainImageUrl.trimmed();
-    if (url.isEmpty())
-        return QString();
-    if (url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://")))
-        return QUrl(url).path();
-    if (url.startsWith(u'/'))
-        return url;
-    return QStringLiteral("/media/") + url;
-}
-
-QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    if (!hasValue(broadcast, QStringLiteral("productId")))
-        broadcast.insert(QStringLiteral("productId"), nextId(context));
-    // A product added during the day is counted from its opening stock like a downloaded one.
-    QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
-    stock.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
-                 numberIn(received.value(QStringLiteral("count"))));
-    context.storeMemory.insert(QStringLiteral("stock"), stock);
-    carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
-    carryAs(broadcast, QStringLiteral("expired"), QStringLiteral("expiredDate"));
-    bool offRead = false;
-    const double off =
-        broadcast.value(QStringLiteral("off")).toString().trimmed().toDouble(&offRead);
-    broadcast.insert(QStringLiteral("off"),
-                     offRead && std::isfinite(off) ? qint64(off) : qint64(0));
-    const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
-    const QString fileName = broadcast.value(QStringLiteral("image_filename")).toString();
-    if (!hasValue(broadcast, QStringLiteral("productImage"))) {
-        if (broadcast.value(QStringLiteral("hasMainImage")).toString() == QLatin1String("true")) {
-            const QString path =
-                catalogueImagePath(broadcast.value(QStringLiteral("mainImageUrl")).toString());
-            if (!path.isEmpty())
-                broadcast.insert(QStringLiteral("productImage"), path);
-        } else if (!picture.isEmpty()) {
-            const QString path = QStringLiteral("media/products/%1_%2")
-                                     .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
-                                     .arg(safeFileName(fileName));
-            if (context.keepMedia)
-                context.keepMedia(path, QByteArray::fromBase64(picture.toLatin1()));
-            broadcast.insert(QStringLiteral("productImage"), QLatin1Char('/') + path);
-        }
-    }
-    // A device that signs in later downloads it with the store's own products.
-    QVariantMap added = context.storeMemory.value(QStringLiteral("addedProducts")).toMap();
-    added.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
-                 broadcast);
-    context.storeMemory.insert(QStringLiteral("addedProducts"), added);
-    return {Outgoing{broadcast}};
-}
-
-const QString kProducts = QStringLiteral("products");
-
-QVariantMap productMemory(const AnswerContext& context) {
-    return context.storeMemory.value(kProducts).toMap();
-}
-
-std::optional<qint64> wholeNumber(const QVariant& value) {
-    bool ok = false;
-    const double d = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(d) || d != std::floor(d)) {
-        return std::nullopt;
-    }
-    return qint64(d);
-}
-
-// Keeps what a product answer says of a product's price and stock.
-void rememberProduct(const QVariantMap& broadcast, AnswerContext& context) {
-    const auto id = wholeNumber(broadcast.value(QStringLiteral("productId")));
-    if (!id) {
-        return;
-    }
-    QVariantMap products = productMemory(context);
-    QVariantMap product = products.value(QString::number(*id)).toMap();
-    for (const char* key : {"price", "count"}) {
-        const QVariant v = broadcast.value(QLatin1String(key));
-        bool ok = false;
-        const double d = v.toString().trimmed().toDouble(&ok);
-        if (ok) {
-            product.insert(QLatin1String(key), d);
-        }
-    }
-    products.insert(QString::number(*id), product);
-    context.storeMemory.insert(kProducts, products);
-}
-
-Answer remembering(Answer inner) {
-    return [inner](const QVariantMap& received, AnswerContext& context) {
-        QList<Outgoing> out = inner(received, context);
-        for (const Outgoing& o : std::as_const(out)) {
-            rememberProduct(o.broadcast, context);
-        }
-        return out;
-    };
-}
-
-QList<Outgoing> answerDeleteProduct(const QVariantMap& received, AnswerContext& context) {
-    if (const auto id = wholeNumber(received.value(QStringLiteral("productId")))) {
-        QVariantMap products = productMemory(context);
-        products.remove(QString::number(*id));
-        context.storeMemory.insert(kProducts, products);
-    }
-    return {Outgoing{received}};
-}
-
-bool refused(const QVariantMap& received, AnswerContext& context, QList<Outgoing>* out) {
-    const QString type = received.value(kType).toString();
-    if (!context.storeMemory.value(failBulkKey(type)).toBool()) {
-        return false;
-    }
-    *out = {Outgoing{QVariantMap{{"type", type},
-                                 {"e", QStringLiteral("درخواست توسط سرور رد شد")},
-                                 {"deviceId", received.value(QStringLiteral("deviceId"))}}}};
-    return true;
-}
-
-QList<Outgoing> answerBulkDelete(const QVariantMap& received, AnswerContext& context) {
-    QList<Outgoing> out;
-    if (refused(received, context, &out)) {
-        return out;
-    }
-    QVariantMap products = productMemory(context);
-    for (const QVariant& v : received.value(QStringLiteral("productIds")).toList()) {
-        if (const auto id = wholeNumber(v)) {
-            products.remove(QString::number(*id));
-        }
-    }
-    context.storeMemory.insert(kProducts, products);
-    return {Outgoing{received}};
-}
-
-QList<Outgoing> answerBulkPrice(const QVariantMap& received, AnswerContext& context) {
-    QList<Outgoing> out;
-    if (refused(received, context, &out)) {
-        return out;
-    }
-    const bool percentage =
-        received.value(QStringLiteral("increaseType")).toString() != QLatin1String("amount");
-    const double value = received.value(QStringLiteral("value")).toDouble();
-    QVariantMap products = productMemory(context);
-    QVariantList updated;
-    for (const QVariant& v : received.value(QStringLiteral("productIds")).toList()) {
-        const auto id = wholeNumber(v);
-        if (!id || !products.contains(QString::number(*id))) {
-            continue;
-        }
-        QVariantMap product = products.value(QString::number(*id)).toMap();
-        const double price = product.value(QStringLiteral("price")).toDouble();
-        const double raised = percentage ? price * (1.0 + value / 100.0) : price + value;
-        const qint64 rounded = qint64(std::round(raised));  // halves away from zero
-        product.insert(QStringLiteral("price"), double(rounded));
-        products.insert(QString::number(*id), product);
-        updated.append(QVariantMap{{"id", *id}, {"price", rounded}});
-    }
-    context.storeMemory.insert(kProducts, products);
-    QVariantMap broadcast = received;
-    broadcast.insert(QStringLiteral("updatedProducts"), updated);
-    return {Outgoing{broadcast}};
-}
-
 QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     broadcast.insert(kType, QStringLiteral("storeEmployeeActionBroadcast"));
@@ -599,13 +394,6 @@ QVariantList purchaseLinesOf(const QVariant& value) {
     return value.toList();
 }
 
-double keptStock(const AnswerContext& context, const QString& id) {
-    const QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
-    if (stock.contains(id))
-        return stock.value(id).toDouble();
-    return productMemory(context).value(id).toMap().value(QStringLiteral("count")).toDouble();
-}
-
 // Adds each line's count (times `sign`) to the kept stock; the products named, in order.
 QStringList moveStock(AnswerContext& context, const QVariantList& lines, double sign) {
     QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
@@ -625,27 +413,6 @@ QStringList moveStock(AnswerContext& context, const QVariantList& lines, double 
     }
     context.storeMemory.insert(QStringLiteral("stock"), stock);
     return ids;
-}
-
-// A purchase line's new prices as the devices take them (rounded to whole toman): a price that
-// is none or not above 0 leaves the product's own.
-void keepPurchasePrices(AnswerContext& context, const QVariantList& lines) {
-    QVariantMap products = productMemory(context);
-    for (const QVariant& item : lines) {
-        const QVariantMap line = item.toMap();
-        const auto id = wholeNumber(line.value(QStringLiteral("productId")));
-        if (!id || !products.contains(QString::number(*id)))
-            continue;
-        QVariantMap product = products.value(QString::number(*id)).toMap();
-        for (const auto& [sent, held] :
-             {std::pair{"salePrice", "price"}, std::pair{"productionPrice", "productionPrice"}}) {
-            const auto price = jsonnum::readInt(line.value(QLatin1String(sent)));
-            if (price && *price > 0)
-                product.insert(QLatin1String(held), double(*price));
-        }
-        products.insert(QString::number(*id), product);
-    }
-    context.storeMemory.insert(kProducts, products);
 }
 
 void rememberPurchase(AnswerContext& context, qint64 checkId, const QVariantList& lines) {
@@ -706,103 +473,6 @@ QList<Outgoing> answerDeletePurchase(const QVariantMap& received, AnswerContext&
     return {Outgoing{broadcast}};
 }
 
-void keepInitStock(AnswerContext& context, qint64 id, double count) {
-    QVariantMap stock = context.storeMemory.value(kInitStock).toMap();
-    stock.insert(QString::number(id), count);
-    context.storeMemory.insert(kInitStock, stock);
-}
-
-double initStock(const AnswerContext& context, qint64 id) {
-    return context.storeMemory.value(kInitStock).toMap().value(QString::number(id), 0.0).toDouble();
-}
-
-QList<Outgoing> answerNewMaterial(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    if (!hasValue(broadcast, QStringLiteral("productId")))
-        broadcast.insert(QStringLiteral("productId"), nextId(context));
-    keepInitStock(context, broadcast.value(QStringLiteral("productId")).toLongLong(),
-                  numberIn(broadcast.value(QStringLiteral("count"))));
-    QVariantMap added = context.storeMemory.value(QStringLiteral("addedMaterials")).toMap();
-    added.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
-                 broadcast);
-    context.storeMemory.insert(QStringLiteral("addedMaterials"), added);
-    return {Outgoing{broadcast}};
-}
-
-QList<Outgoing> answerMaterialUpdate(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    broadcast.insert(kType, QStringLiteral("updateInitStoreProduct"));
-    carryAs(broadcast, QStringLiteral("id"), QStringLiteral("productId"));
-    keepInitStock(context, broadcast.value(QStringLiteral("productId")).toLongLong(),
-                  numberIn(broadcast.value(QStringLiteral("count"))));
-    return {Outgoing{broadcast}};
-}
-
-const QString kMaterialPurchases = QStringLiteral("materialPurchases");
-
-void rememberMaterialPurchase(AnswerContext& context, qint64 checkId, const QVariantList& lines) {
-    QVariantMap purchases = context.storeMemory.value(kMaterialPurchases).toMap();
-    purchases.insert(QString::number(checkId), lines);
-    context.storeMemory.insert(kMaterialPurchases, purchases);
-}
-
-// A deleted raw-material purchase takes its counts back off the stock the double keeps (below 0
-// when the material was used meanwhile); the
-// answer names the new stock of each material it knows, and has no "newCount" for a purchase it
-// never saw.
-QList<Outgoing> answerDeleteMaterialPurchase(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    QVariantMap purchases = context.storeMemory.value(kMaterialPurchases).toMap();
-    const QString key = QString::number(received.value(QStringLiteral("checkId")).toLongLong());
-    if (hasValue(broadcast, QStringLiteral("newCount")) || !purchases.contains(key))
-        return {Outgoing{broadcast}};
-    const QVariantList lines = purchases.take(key).toList();
-    context.storeMemory.insert(kMaterialPurchases, purchases);
-    QVariantList newCount;
-    for (const QVariant& item : lines) {
-        const QVariantMap line = item.toMap();
-        const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
-        // The server counts what the store holds: a purchase deleted after its material was used
-        // leaves the stock below 0.
-        const double count = initStock(context, id) - numberIn(line.value(QStringLiteral("count")));
-        keepInitStock(context, id, count);
-        newCount.append(QVariantMap{{"productId", id}, {"count", count}});
-    }
-    broadcast.insert(QStringLiteral("newCount"), newCount);
-    return {Outgoing{broadcast}};
-}
-
-QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    if (!hasValue(broadcast, QStringLiteral("checkId")))
-        broadcast.insert(QStringLiteral("checkId"), nextId(context));
-    carryAs(broadcast, QStringLiteral("selectedProviderId"), QStringLiteral("providerId"));
-    if (!hasValue(broadcast, QStringLiteral("situation")))
-        broadcast.insert(
-            QStringLiteral("situation"),
-            received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
-    if (!hasValue(broadcast, QStringLiteral("newCount"))) {
-        QVariantList newCount;
-        QVariant logs = received.value(QStringLiteral("allLogs"));
-        if (logs.typeId() == QMetaType::QString)
-            logs = QJsonDocument::fromJson(logs.toString().toUtf8()).array().toVariantList();
-        rememberMaterialPurchase(context, broadcast.value(QStringLiteral("checkId")).toLongLong(),
-                                 logs.toList());
-        for (const QVariant& item : logs.toList()) {
-            const QVariantMap line = item.toMap();
-            const qint64 id = line.value(QStringLiteral("productId")).toLongLong();
-            const double count =
-                initStock(context, id) + numberIn(line.value(QStringLiteral("count")));
-            keepInitStock(context, id, count);
-            newCount.append(QVariantMap{{"productId", id},
-                                        {"price", line.value(QStringLiteral("price"))},
-                                        {"count", QString::number(count, 'g', 15)}});
-        }
-        broadcast.insert(QStringLiteral("newCount"), newCount);
-    }
-    return {Outgoing{broadcast}};
-}
-
 QList<Outgoing> answerNewTableOrder(const QVariantMap& received, AnswerContext& context) {
     QVariantMap broadcast = received;
     broadcast.insert(kType, QStringLiteral("addOrder"));
@@ -822,29 +492,6 @@ QList<Outgoing> answerNewTableOrder(const QVariantMap& received, AnswerContext& 
     turns.insert(broadcast.value(QStringLiteral("invoiceId")).toString(),
                  broadcast.value(QStringLiteral("turn")));
     context.storeMemory.insert(QStringLiteral("orderTurns"), turns);
-    return {Outgoing{broadcast}};
-}
-
-QList<Outgoing> answerProduction(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    for (const QVariant& item : received.value(QStringLiteral("initProducts")).toList()) {
-        const QVariantMap use = item.toMap();
-        const qint64 id = use.value(QStringLiteral("productId")).toLongLong();
-        keepInitStock(
-            context, id,
-            std::max(0.0, initStock(context, id) - numberIn(use.value(QStringLiteral("count")))));
-    }
-    if (!hasValue(broadcast, QStringLiteral("changeType"))) {
-        const QString id =
-            QString::number(received.value(QStringLiteral("storeProductId")).toLongLong());
-        QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
-        const double count =
-            stock.value(id, 0.0).toDouble() + numberIn(received.value(QStringLiteral("newCount")));
-        stock.insert(id, count);
-        context.storeMemory.insert(QStringLiteral("stock"), stock);
-        broadcast.insert(QStringLiteral("newCount"), count);
-        broadcast.insert(QStringLiteral("changeType"), QStringLiteral("add"));
-    }
     return {Outgoing{broadcast}};
 }
 
@@ -888,90 +535,6 @@ QList<Outgoing> answerNewExpense(const QVariantMap& received, AnswerContext& con
         }
     }
     return out;
-}
-
-QList<Outgoing> answerUpdateProduct(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    carryAs(broadcast, QStringLiteral("id"), QStringLiteral("productId"));
-    carryAs(broadcast, QStringLiteral("salePrice"), QStringLiteral("price"));
-    carryAs(broadcast, QStringLiteral("unit"), QStringLiteral("unitName"));
-    broadcast.remove(QStringLiteral("count"));
-    const bool dateChanged =
-        received.value(QStringLiteral("changeDate")).toString() == QLatin1String("1");
-    broadcast.insert(
-        QStringLiteral("expiredDate"),
-        dateChanged ? received.value(QStringLiteral("expired")).toString() : QString());
-    const QString picture = broadcast.take(QStringLiteral("image_base64")).toString();
-    if (!hasValue(broadcast, QStringLiteral("productImage"))) {
-        QString named;
-        if (!picture.isEmpty()) {
-            const QString path =
-                QStringLiteral("media/products/%1_%2")
-                    .arg(broadcast.value(QStringLiteral("productId")).toLongLong())
-                    .arg(
-                        safeFileName(broadcast.value(QStringLiteral("image_filename")).toString()));
-            if (context.keepMedia)
-                context.keepMedia(path, QByteArray::fromBase64(picture.toLatin1()));
-            named = QLatin1Char('/') + path;
-        }
-        broadcast.insert(QStringLiteral("productImage"), named);
-    }
-    if (const auto id = wholeNumber(broadcast.value(QStringLiteral("productId")))) {
-        QVariantMap products = productMemory(context);
-        QVariantMap product = products.value(QString::number(*id)).toMap();
-        product.insert(QStringLiteral("name"), broadcast.value(QStringLiteral("name")));
-        product.insert(QStringLiteral("productionPrice"),
-                       numberIn(broadcast.value(QStringLiteral("productionPrice"))));
-        products.insert(QString::number(*id), product);
-        context.storeMemory.insert(kProducts, products);
-    }
-    return {Outgoing{broadcast}};
-}
-
-QList<Outgoing> answerStockChange(const QVariantMap& received, AnswerContext& context) {
-    QVariantMap broadcast = received;
-    const auto id = wholeNumber(received.value(QStringLiteral("storeProductId")));
-    if (!id)
-        return {Outgoing{broadcast}};
-    const QString key = QString::number(*id);
-    const double units = numberIn(received.value(QStringLiteral("newCount")));
-    const bool add =
-        received.value(QStringLiteral("changeType")).toString() == QLatin1String("add");
-    const double before = keptStock(context, key);
-    const double after = add ? before + units : std::max(0.0, before - units);
-
-    QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
-    stock.insert(key, after);
-    context.storeMemory.insert(QStringLiteral("stock"), stock);
-    QVariantMap products = productMemory(context);
-    QVariantMap product = products.value(key).toMap();
-    product.insert(QStringLiteral("count"), after);
-    if (add) {
-        product.insert(QStringLiteral("price"),
-                       numberIn(received.value(QStringLiteral("newSalePrice"))));
-        product.insert(QStringLiteral("productionPrice"),
-                       numberIn(received.value(QStringLiteral("newProductionPrice"))));
-    }
-    products.insert(key, product);
-    context.storeMemory.insert(kProducts, products);
-
-    broadcast.insert(QStringLiteral("newCount"), after);
-    const bool booked =
-        !add && received.value(QStringLiteral("expense")).toString() == QLatin1String("1");
-    broadcast.insert(QStringLiteral("isExpense"),
-                     booked ? QStringLiteral("1") : QStringLiteral("0"));
-    if (booked) {
-        broadcast.insert(QStringLiteral("expenseId"), nextId(context));
-        broadcast.insert(
-            QStringLiteral("expenseName"),
-            QStringLiteral("کسر موجودی ") + product.value(QStringLiteral("name")).toString());
-        broadcast.insert(QStringLiteral("expenseDate"),
-                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-        broadcast.insert(QStringLiteral("expensePrice"),
-                         qint64(std::llround(
-                             product.value(QStringLiteral("productionPrice")).toDouble() * units)));
-    }
-    return {Outgoing{broadcast}};
 }
 
 QList<Outgoing> answerPaymentDocument(const QVariantMap& received, AnswerContext& context) {

@@ -51,6 +51,14 @@ void rememberProducts(QVariantMap& storeMemory, const QVariantList& rows);
 // purchases and production are answered.
 void rememberInitProducts(QVariantMap& storeMemory, const QVariantList& rows);
 
+// What the answers share. A number in a value (text or number; 0 when none), the store's next id
+// (from 1000), whether a key holds a value, and the sent value carried under the broadcast's name
+// unless the sender used that name itself.
+double numberIn(const QVariant& value);
+qint64 nextId(AnswerContext& context);
+bool hasValue(const QVariantMap& map, const QString& key);
+void carryAs(QVariantMap& broadcast, const QString& sent, const QString& carried);
+
 // Looks the received message's "type" up in the table.
 QList<Outgoing> answerFor(const QVariantMap& received, AnswerContext& context);
 

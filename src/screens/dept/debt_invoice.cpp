@@ -9,20 +9,16 @@
 #include "constants.h"
 #include "db/db.h"
 #include "models/debt_rules.h"
-#include "providers/access_gate.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/components/page_back_button.h"
-#include "screens/dept/approve_debt_pay.h"
 #include "screens/dept/customer_ledger.h"
 #include "screens/dept/debt_invoice_card.h"
-#include "screens/dept/debt_payment_sheet.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
 #include "screens/invoice/detail/store_invoice_detail.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
-#include "util/amount_bounds.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -610,175 +606,6 @@ void DebtInvoice::_refresh() {
                                      : QStringLiteral("ثبت پرداخت بدهی"));
     _payButton->setText(_paySending ? QStringLiteral("در حال ارسال...")
                                     : QStringLiteral("ثبت پرداخت سند"));
-}
-
-void DebtInvoice::settleMarked() {
-    if (_settling || !accessgate::allow(this, GatedAction::DebtSettleMarked)) {
-        return;
-    }
-    QList<qint64> ids;
-    for (const OpenInvoice& open : std::as_const(_invoices)) {
-        if (open.invoice.selected) {
-            ids.append(open.invoice.id);
-        }
-    }
-    if (ids.isEmpty()) {
-        showError(this, QStringLiteral("حداقل یک فاکتور را جهت تسویه انتخاب کنید"), 3);
-        return;
-    }
-    auto* sheet = new ApproveDebtPay(ids, _markedTotal);
-    BottomSheetOptions options;
-    options.height = window()->height() * 0.6;
-    QPointer<DebtInvoice> self(this);
-    customModalBottomSheet(
-        this, sheet,
-        [self, ids](const QVariant& result) {
-            if (!self || !result.toMap().value(QStringLiteral("change")).toBool()) {
-                return;
-            }
-            if (self->_settling) {
-                return;
-            }
-            if (!self->_ports.online(self)) {
-                showError(self, QStringLiteral("ارتباط با سرور قطع می باشد"), 4);
-                return;
-            }
-            self->_settling = true;
-            self->_settleIds = ids;
-            self->_refresh();
-            try {
-                constants::newService().invoke(
-                    busevent::sendMessage,
-                    {{QStringLiteral("message"), debtrules::settlementMessage(ids)}});
-            } catch (const std::exception& error) {
-                self->_settling = false;
-                self->_refresh();
-                showError(self, QString::fromUtf8(error.what()), 3);
-            }
-        },
-        options);
-}
-
-void DebtInvoice::_onSettled(const QVariantMap& data) {
-    bool mine = false;
-    if (_settling) {
-        QSet<qint64> settled;
-        for (const QVariant& id : data.value(QStringLiteral("items")).toList()) {
-            settled.insert(jsonnum::truncatedOr(id));
-        }
-        mine = std::all_of(_settleIds.cbegin(), _settleIds.cend(),
-                           [&settled](qint64 id) { return settled.contains(id); });
-    }
-    if (mine) {
-        _settling = false;
-        _settleIds.clear();
-    }
-    _reloadShown();
-    if (mine) {
-        showSuccess(this, QStringLiteral("فاکتور های انتخاب شده تسویه شدند."), 4);
-    }
-}
-
-void DebtInvoice::openPayment() {
-    if (!accessgate::allow(this, GatedAction::DebtPayment)) {
-        return;
-    }
-    if (_shownPhone.isEmpty()) {
-        showError(this, QStringLiteral("مشتری انتخاب نشده است"), 3);
-        return;
-    }
-    const quint64 generation = _generation;
-    workerresult::onResult(
-        this, CustomerStore(_db).getUserDebtInvoicesAsync(_shownPhone),
-        [this, generation](const ReadResult<QList<QVariantMap>>& read) {
-            if (generation != _generation) {
-                return;  // another customer was shown meanwhile
-            }
-            if (!read.ok) {
-                showError(this, read.error, 3);
-                return;
-            }
-            money::Total total;
-            for (const QVariantMap& row : read.value) {
-                total.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
-            }
-            _paymentTotal = total.value();
-            _refresh();
-            auto* sheet = new DebtPaymentSheet(total.value(), [self = QPointer<DebtInvoice>(this)] {
-                return self && self->_paySending;
-            });
-            BottomSheetOptions options;
-            options.height = window()->height() * 0.6;
-            QPointer<DebtInvoice> self(this);
-            customModalBottomSheet(
-                this, sheet,
-                [self](const QVariant& result) {
-                    if (!self) {
-                        return;
-                    }
-                    const QVariantMap answer = result.toMap();
-                    if (answer.value(QStringLiteral("pay")).toBool()) {
-                        self->sendPayment(answer.value(QStringLiteral("amount")).toString(),
-                                          answer.value(QStringLiteral("description")).toString());
-                    }
-                },
-                options);
-        });
-}
-
-void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
-    if (_paySending || _shownPhone.isEmpty()) {
-        return;
-    }
-    // Whatever the sheet let through, no document goes out for an amount that is no payment.
-    if (amountbounds::boundedToman(amount).value_or(0) <= 0) {
-        showError(this, QStringLiteral("مبلغ پرداختی نامعتبر است"), 2);
-        return;
-    }
-    if (!_ports.online(this)) {
-        showError(this, QStringLiteral("ارتباط با سرور برقرار نیست"), 2);
-        return;
-    }
-    _paySending = true;
-    _refresh();
-    const QString phone = _shownPhone;
-    workerresult::onResult(
-        this, CustomerStore(_db).getUserDebtInvoicesAsync(phone),
-        [this, phone, amount, description](const ReadResult<QList<QVariantMap>>& read) {
-            if (!read.ok) {
-                _paySending = false;
-                _refresh();
-                showError(this, read.error, 3);
-                return;
-            }
-            const QList<debtrules::PaymentEntry> entries =
-                debtrules::spreadPayment(read.value, asciiWholeNumber(amount).value_or(0));
-            const QString deviceId = _ports.deviceId();
-            try {
-                constants::newService().invoke(
-                    busevent::sendMessage, {{QStringLiteral("message"),
-                                             debtrules::paymentDocumentMessage(
-                                                 deviceId, amount, entries, phone, description)},
-                                            {QStringLiteral("deviceId"), deviceId}});
-                emit paymentSent();
-            } catch (const std::exception& error) {
-                _paySending = false;
-                _refresh();
-                showError(this, QString::fromUtf8(error.what()), 3);
-            }
-        });
-}
-
-void DebtInvoice::_onPaymentApproved() {
-    const bool mine = _paySending;
-    if (mine) {
-        _paySending = false;
-        _paymentTotal = 0;
-    }
-    _reloadShown();
-    if (mine) {
-        showSuccess(this, QStringLiteral("مبلغ وارد شده از بدهی کم شد."), 4);
-    }
 }
 
 void DebtInvoice::openInvoice(int index) {

@@ -1,7 +1,6 @@
 #include "screens/reports/sale_detail_report.h"
 
 #include "bus/bus_events.h"
-#include "components/background_work.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/jalali_date_picker.h"
 #include "components/jalali_date_range_picker.h"
@@ -10,7 +9,6 @@
 #include "constants.h"
 #include "db/db.h"
 #include "platform/clock.h"
-#include "platform/print_service.h"
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/components/page_back_button.h"
@@ -20,8 +18,7 @@
 #include "screens/reports/sale_report_cards.h"
 #include "screens/reports/sale_report_chart.h"
 #include "screens/reports/sale_report_totals_tip.h"
-#include "screens/reports/sale_report_pdf.h"
-#include "theme/amount_colour.h"
+#include "screens/reports/sale_report_export.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -29,7 +26,6 @@
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
-#include "util/work_progress.h"
 #include "util/worker_result.h"
 #include "db/customer_store.h"
 #include "db/sale_invoice_store.h"
@@ -77,6 +73,8 @@ SaleDetailReport::SaleDetailReport(DB& db, QWidget* parent, Clock* clock)
     setLayoutDirection(Qt::RightToLeft);
     _settings.load(SaleReportChartSettings::filePath());
     _query.chartInvoiceFilter = _settings.chartInvoiceFilter;
+    _export = new SaleReportExport(this);
+    connect(_export, &SaleReportExport::ended, this, &SaleDetailReport::exportEnded);
     _customerSearchTimer.setSingleShot(true);
     _customerSearchTimer.setInterval(350);
     connect(&_customerSearchTimer, &QTimer::timeout, this, [this] {
@@ -205,8 +203,11 @@ void SaleDetailReport::loadMoreData() {
     if (_visibleCount >= _pass.keys.size()) {
         return;
     }
+    const qsizetype shown = _visibleRows.size();
     _showRowsFrom(_visibleCount, kPageSize);
-    _redrawRows();
+    // Only the new page is drawn: redrawing every shown row at each page made ten pages build
+    // 2,750 rows, a UI-thread pause that grew with each page and a heap left in pieces.
+    _drawRowsFrom(shown);
 }
 
 void SaleDetailReport::removeInvoiceById(qint64 id) {
@@ -377,54 +378,12 @@ QString SaleDetailReport::infoText() const {
 // ---- The export ----
 
 void SaleDetailReport::exportFilteredInvoicesToPDF() {
-    if (_isExporting) {
-        return;
-    }
-    _isExporting = true;
-    auto input = std::make_shared<salereportpdf::Input>();
-    input->fromText = _fromField->text();
-    input->toText = _toField->text();
-    input->totals = _pass.totals;
-    auto* work = new BackgroundWork(this, QStringLiteral("در حال ساخت PDF…"));
-    const std::shared_ptr<WorkProgress> progress = work->progress();
-    progress->setTotal(_pass.keys.size());
-    connect(work, &BackgroundWork::finished, this, [this, work, input](bool ok) {
-        work->deleteLater();
-        const bool cancelled = work->wasCancelled();
-        PrintDocument document;
-        if (ok) {
-            document = salereportpdf::document(input, std::make_shared<WorkProgress>());
-        }
-        if (document.isValid()) {
-            // A cancelled dialog is no failure.
-            PrintService::instance().printWithDialog(document, QStringLiteral("Document"));
-        }
-        _isExporting = false;
-        const bool failed = !document.isValid() && !cancelled;
-        // The lines read (a whole store's run to hundreds of megabytes) go now, not with the
-        // finished work, and what they held is given back.
-        document = PrintDocument();
-        input->lines = QList<salereportpdf::Line>();
-        freedmemory::giveBack();
-        if (failed) {
-            showError(this, QStringLiteral("خطای نامشخصی رخ داد"));
-        }
-        emit exportEnded();
-    });
-    // The worker holds copies only: the page may close while it reads.
-    work->start(
-        [input, progress, keys = _pass.keys, today = _clock->now().date(), file = _db.filePath()] {
-            bool read = false;
-            DB::withWorkerConnection(file, [&](QSqlDatabase& connection) {
-                std::optional<QList<salereportpdf::Line>> lines =
-                    salereportpdf::readLines(connection, keys, today, progress.get());
-                if (lines) {
-                    input->lines = std::move(*lines);
-                    read = true;
-                }
-            });
-            return read;
-        });
+    _export->start(_db, _pass.keys, _pass.totals, _fromField->text(), _toField->text(),
+                   _clock->now().date());
+}
+
+bool SaleDetailReport::isExporting() const {
+    return _export->isRunning();
 }
 
 // ---- Opening other screens ----
@@ -700,9 +659,16 @@ void SaleDetailReport::_releaseRows() {
     _visibleCount = 0;
     _redrawRows();
     _redrawChart();
-    // Only after a large pass: the trim walks every arena.
+    // Only after a large pass: the trim walks every arena. It waits until the rows' and the
+    // chart's teardown has run its course (what they free after their deletion was left in the
+    // heap by a trim at once, some 7 MB after ten pages), and is not needed when the page is
+    // shown again first.
     if (held > 10 * kPageSize) {
-        freedmemory::giveBack();
+        QTimer::singleShot(kGiveBackDelayMs, this, [this] {
+            if (_rowsReleased) {
+                freedmemory::giveBack();
+            }
+        });
     }
 }
 
@@ -735,30 +701,8 @@ void SaleDetailReport::_redrawSummary() {
         delete item->widget();
         delete item;
     }
-    const ThemeColors& c = AppTheme::current().colors;
-    const salereport::Totals& t = _pass.totals;
-    struct Card {
-        QString title;
-        qint64 value;
-        QColor colour;
-        QString icon;
-        bool count;
-        bool primary;
-    };
-    const QList<Card> cards = {
-        {QStringLiteral("سود خالص"), t.recentNetProfit(),
-         signedAmountColour(double(t.recentNetProfit()), QColor(0x00, 0x96, 0x88), c),
-         QStringLiteral("account_balance_wallet"), false, true},
-        {QStringLiteral("فروش کل"), t.recentSales, QColor(0x21, 0x96, 0xF3),
-         QStringLiteral("shopping_cart"), false, false},
-        {QStringLiteral("هزینه جاری"), t.recentExpenses, QColor(0xFF, 0x52, 0x52),
-         QStringLiteral("trending_down"), false, false},
-        {QStringLiteral("تعداد فاکتور"), t.recentInvoiceCount, QColor(0xFF, 0x98, 0x00),
-         QStringLiteral("receipt_long"), true, false},
-    };
-    for (const Card& item : cards) {
-        _summaryLayout->addWidget(salereportcards::summaryCard(
-            item.title, item.value, item.colour, item.icon, item.count, item.primary));
+    for (QFrame* card : salereportcards::summaryCards(_pass.totals)) {
+        _summaryLayout->addWidget(card);
     }
     _summaryLayout->addStretch(1);
 }
@@ -813,8 +757,17 @@ void SaleDetailReport::_redrawRows() {
         _rowsLayout->addWidget(loading);
         return;
     }
-    for (const Row& row : std::as_const(_visibleRows)) {
-        const QDate today = _clock->now().date();
+    _drawRowsFrom(0);
+}
+
+// Appends the widgets of the shown rows from `first` on.
+void SaleDetailReport::_drawRowsFrom(qsizetype first) {
+    if (_rowsLayout == nullptr || _isLoading) {
+        return;
+    }
+    const QDate today = _clock->now().date();
+    for (qsizetype i = first; i < _visibleRows.size(); ++i) {
+        const Row& row = _visibleRows.at(i);
         if (row.expense) {
             _rowsLayout->addWidget(
                 salereportcards::expenseRow(row.expenseRecord, today, _rowsHost));

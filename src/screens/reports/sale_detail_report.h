@@ -24,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class QHBoxLayout;
+class SaleReportExport;
 
 // The sales report: every stored sale invoice and expense as a row with its net sales, cost,
 // discounts and profit, filtered by days, device and customer, with totals, the 31-day summary,
@@ -34,6 +35,8 @@ class SaleDetailReport : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kPageSize = 50;
+    // How long after the page was left its freed memory is given back.
+    static constexpr int kGiveBackDelayMs = 1000;
 
     // One shown row: an invoice or an expense record.
     struct Row {
@@ -80,7 +83,7 @@ public:
     // Reads the filtered rows' lines on a worker (a progress dialog with cancel on long work),
     // then opens the print dialog; returns at once.
     void exportFilteredInvoicesToPDF();
-    bool isExporting() const { return _isExporting; }
+    bool isExporting() const;
 
 signals:
     // A pass was applied (its rows, totals and chart), or a read failed.
@@ -100,6 +103,7 @@ private:
     void _applyPass(salereport::Pass pass, bool withDeviceOptions);
     void _showRowsFrom(int first, int count);
     void _redrawRows();
+    void _drawRowsFrom(qsizetype first);
     void _redrawSummary();
     void _redrawChart();
     void _redrawFilters();
@@ -123,11 +127,11 @@ private:
     QString _toText;
     bool _isLoading = true;
     bool _isFirstLoad = true;
-    bool _isExporting = false;
     bool _rowsReleased = false;
     int _visibleCount = 0;    // keys covered by the shown rows
     quint64 _passSerial = 0;  // only the latest pass is shown
     QTimer _customerSearchTimer;
+    SaleReportExport* _export = nullptr;
     std::vector<BusSubscription> _subscriptions;
 
     QScrollArea* _scroll = nullptr;

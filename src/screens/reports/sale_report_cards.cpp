@@ -10,6 +10,7 @@
 #include "db/customer_store.h"
 #include "db/db.h"
 #include "models/sale_report_pass.h"
+#include "theme/amount_colour.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
@@ -152,6 +153,36 @@ QFrame* summaryCard(const QString& heading, qint64 amount, const QColor& colour,
     value->setToolTip(valueText);
     layout->addWidget(value);
     return frame;
+}
+
+QList<QFrame*> summaryCards(const salereport::Totals& totals) {
+    const ThemeColors& c = AppTheme::current().colors;
+    const salereport::Totals& t = totals;
+    struct Card {
+        QString title;
+        qint64 value;
+        QColor colour;
+        QString icon;
+        bool count;
+        bool primary;
+    };
+    const QList<Card> cards = {
+        {QStringLiteral("سود خالص"), t.recentNetProfit(),
+         signedAmountColour(double(t.recentNetProfit()), QColor(0x00, 0x96, 0x88), c),
+         QStringLiteral("account_balance_wallet"), false, true},
+        {QStringLiteral("فروش کل"), t.recentSales, QColor(0x21, 0x96, 0xF3),
+         QStringLiteral("shopping_cart"), false, false},
+        {QStringLiteral("هزینه جاری"), t.recentExpenses, QColor(0xFF, 0x52, 0x52),
+         QStringLiteral("trending_down"), false, false},
+        {QStringLiteral("تعداد فاکتور"), t.recentInvoiceCount, QColor(0xFF, 0x98, 0x00),
+         QStringLiteral("receipt_long"), true, false},
+    };
+    QList<QFrame*> frames;
+    for (const Card& item : cards) {
+        frames.append(
+            summaryCard(item.title, item.value, item.colour, item.icon, item.count, item.primary));
+    }
+    return frames;
 }
 
 QWidget* invoiceRow(DB& db, const StoreMainInvoice& invoice, const QDate& today,

@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 #include <functional>
 
 #include "models/expense.h"
+#include "models/sale_report_pass.h"
 #include "models/store_main_invoice.h"
 
 class DB;
@@ -27,6 +29,8 @@ QFrame* reportCard(QWidget* parent);
 // `primary` one is filled with its colour.
 QFrame* summaryCard(const QString& heading, qint64 amount, const QColor& colour,
                     const QString& iconName, bool count, bool primary);
+// The summary row: net profit, sales, expenses and invoice count of the recent window.
+QList<QFrame*> summaryCards(const salereport::Totals& totals);
 
 // An invoice of the list: buyer, paid or in debt, net amount, date and numbers; a click runs
 // `open`. Dates are written relative to `today`.

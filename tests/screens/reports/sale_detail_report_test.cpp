@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QFrame>
@@ -238,10 +239,29 @@ void SaleDetailReportTest::rowsArePagedByFifty() {
     QCOMPARE(page->totals().invoiceCount, 120);
     QCOMPARE(page->visibleRows().size(), 50);
     QCOMPARE(page->visibleRows().first().invoice.id, 120);  // newest first
+    // A page more draws only its own rows: the rows shown stay the same widgets, in order.
+    const auto rowCards = [page] {
+        QList<QPointer<QFrame>> cards;
+        for (QFrame* frame : page->rowsArea()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly)) {
+            if (frame->property("invoiceId").isValid()) {
+                cards.append(frame);
+            }
+        }
+        return cards;
+    };
+    const QList<QPointer<QFrame>> firstPage = rowCards();
+    QCOMPARE(firstPage.size(), 50);
     page->loadMoreData();
     QCOMPARE(page->visibleRows().size(), 100);
+    const QList<QPointer<QFrame>> twoPages = rowCards();
+    QCOMPARE(twoPages.size(), 100);
+    QCOMPARE(twoPages.mid(0, 50), firstPage);
+    QVERIFY(std::all_of(firstPage.cbegin(), firstPage.cend(),
+                        [](const QPointer<QFrame>& card) { return !card.isNull(); }));
+    QCOMPARE(twoPages.at(50)->property("invoiceId").toLongLong(), 70);
     page->loadMoreData();
     QCOMPARE(page->visibleRows().size(), 120);
+    QCOMPARE(rowCards().size(), 120);
     page->loadMoreData();
     QCOMPARE(page->visibleRows().size(), 120);
     QCOMPARE(page->deviceOptions(), (QStringList{"all", "D2", "D1"}));
