@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QThread>
 #include <QtTest>
 
 #include <cstdio>
@@ -122,7 +123,12 @@ int main(int argc, char** argv) {
         QTEST_SET_MAIN_SOURCE_PATH
         failed = QTest::qExec(&test, argc, argv);
     }
-    const QStringList left = qtThreadsLeft();
+    // A thread Qt has waited for may still be on its way out of the system for a moment.
+    QStringList left = qtThreadsLeft();
+    for (int tries = 0; !left.isEmpty() && tries < 200; ++tries) {
+        QThread::msleep(10);
+        left = qtThreadsLeft();
+    }
     if (!left.isEmpty()) {
         std::fprintf(stderr, "FAIL: Qt threads still running after the application has gone: %s\n",
                      qPrintable(left.join(QStringLiteral(", "))));
