@@ -21,11 +21,23 @@ for option in SOLVANTA_WERROR SOLVANTA_SANITIZE SOLVANTA_BUILD_BENCH; do
         extra+=("-D$option=${!option}")
     fi
 done
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
-# Every CMake package the configure used must be installed by scripts/setup.sh by name.
+configure=(-S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}")
+# A configured folder is configured again only when these options change: the build itself runs
+# CMake again when a file the configure read has changed.
+options_file="$build/configure-options"
+if [ ! -f "$build/build.ninja" ] || [ ! -f "$build/CMakeCache.txt" ] ||
+    [ "$(cat "$options_file" 2>/dev/null)" != "$(printf '%s\n' "${configure[@]}")" ]; then
+    rm -f "$options_file"
+    cmake "${configure[@]}" >/dev/null
+    printf '%s\n' "${configure[@]}" >"$options_file"
+fi
+# Every CMake package the configure used must be installed by scripts/setup.sh by name (the
+# answer is kept until the configure or the packages change).
 "$here/scripts/check_packages.sh" "$build"
 targets=()
 for target in "$@"; do
     targets+=(--target "$target")
 done
 cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"
+# Again, for a configure the build itself ran.
+"$here/scripts/check_packages.sh" "$build"

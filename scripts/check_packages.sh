@@ -4,6 +4,10 @@
 # hand, or pulled in as another package's dependency) breaks the build on a fresh machine, so it
 # fails here, named, instead.
 #
+# The answer is kept beside the build (check-packages.ok), keyed by what it was drawn from: the
+# configure's cache and file list, the package list, this script and the machine's package
+# database. While none of them changes, the check is not made again.
+#
 # Usage: scripts/check_packages.sh [build-dir]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,6 +19,22 @@ if [ ! -f "$cache" ] || [ ! -f "$ninja_file" ]; then
     echo "check_packages: $build is not a configured Ninja build directory" >&2
     exit 2
 fi
+
+mapfile -t listed < <("$here/scripts/setup.sh" --list-packages)
+
+# A re-configure rewrites the cache and the file list; an installed or removed package changes
+# dpkg's status file.
+passed="$build/check-packages.ok"
+key="$({
+    cat "$cache" "${BASH_SOURCE[0]}"
+    awk '/^build build\.ninja: RERUN_CMAKE/ { print; exit }' "$ninja_file"
+    printf '%s\n' "${listed[@]}"
+    stat -c '%Y %s' /var/lib/dpkg/status 2>/dev/null || true
+} | sha256sum | cut -d' ' -f1)"
+if [ -f "$passed" ] && [ "$(cat "$passed")" = "$key" ]; then
+    exit 0
+fi
+rm -f "$passed"
 
 # The package directories find_package settled on (<Package>_DIR entries of the cache).
 mapfile -t package_dirs < <(sed -n 's/^[A-Za-z0-9_.+-]*_DIR:PATH=\(\/.*\)$/\1/p' "$cache" |
@@ -43,19 +63,25 @@ if [ "${#used[@]}" -eq 0 ]; then
 fi
 mapfile -t used < <(printf '%s\n' "${used[@]}" | sort -u)
 
-mapfile -t listed < <("$here/scripts/setup.sh" --list-packages)
+# One question to dpkg for every file: "package[:arch]: /path" for each file a package owns (an
+# absolute path matches only itself); a file no Debian package owns has no such line.
+declare -A owning=()
+while IFS= read -r line; do
+    case "$line" in *"diversion "*) continue ;; esac
+    path="${line#*: }"
+    [ -z "${owning[$path]:-}" ] || continue
+    package="${line%%: *}"
+    owning["$path"]="${package%%:*}"
+done < <(dpkg -S "${used[@]}" 2>/dev/null || true)
 
 declare -A owner_of=()
 unowned=()
 for file in "${used[@]}"; do
-    # "package[:arch]: /path"; a file no Debian package owns has no such line.
-    line="$(dpkg -S "$file" 2>/dev/null | grep -v '^diversion' | head -n 1 || true)"
-    if [ -z "$line" ]; then
+    package="${owning[$file]:-}"
+    if [ -z "$package" ]; then
         unowned+=("$file")
         continue
     fi
-    package="${line%%: *}"
-    package="${package%%:*}"
     owner_of["$package"]="${owner_of[$package]:-$file}"
 done
 
@@ -74,5 +100,6 @@ done
 if [ "$status" -eq 0 ]; then
     echo "check_packages: ${#used[@]} CMake package files, all from listed packages:" \
         "$(printf '%s\n' "${!owner_of[@]}" | sort | tr '\n' ' ')"
+    echo "$key" >"$passed"
 fi
 exit "$status"

@@ -20,9 +20,14 @@ if [ "${1:-}" = "--list-packages" ]; then
     exit 0
 fi
 
+# One question to dpkg for the whole list; a package it does not know has no line.
+declare -A installed=()
+while IFS=$'\t' read -r name state; do
+    [ "$state" != "install ok installed" ] || installed["$name"]=1
+done < <(dpkg-query -W -f='${Package}\t${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ! command -v npm >/dev/null 2>&1; then
     missing+=(npm)

@@ -4,12 +4,14 @@
 #include "bus/bus_events.h"
 #include "bus/safe_background_service.h"
 #include "link/link_status.h"
+#include "util/application_end.h"
 #include "util/json_number.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QWebSocket>
 
 #include <algorithm>
@@ -35,8 +37,8 @@ bool isPresent(const QVariantMap& data, const QString& key) {
     return found != data.constEnd() && found->isValid() && !found->isNull();
 }
 
-std::unique_ptr<ServerLink>& processLink() {
-    static std::unique_ptr<ServerLink> link;
+QPointer<ServerLink>& processLink() {
+    static QPointer<ServerLink> link;
     return link;
 }
 
@@ -117,8 +119,13 @@ void ServerLink::setSiteApi(std::function<QString()> siteApi) {
 }
 
 void ServerLink::start() {
+    // The bus may outlive the link (it is deleted as the application ends, before the pages).
     _bus.setHandler(
-        [this](const QString& name, const QVariantMap& data) { handleBusRequest(name, data); });
+        [self = QPointer<ServerLink>(this)](const QString& name, const QVariantMap& data) {
+            if (self) {
+                self->handleBusRequest(name, data);
+            }
+        });
     QMetaObject::invokeMethod(this, &ServerLink::connectDesktopWebSocket, Qt::QueuedConnection);
 }
 
@@ -760,11 +767,14 @@ void ServerLink::releaseHeldFrames() {
 }
 
 ServerLink* desktopLink() {
-    return processLink().get();
+    return processLink().data();
 }
 
 void initDesktopWebSocket(LinkDatabase& database, const QString& deviceId) {
-    processLink() = std::make_unique<ServerLink>(constants::newService(), database, deviceId);
+    delete processLink().data();
+    processLink() = new ServerLink(constants::newService(), database, deviceId);
+    // Its socket goes before the application does, like the network managers.
+    applicationend::deleteAtEnd(processLink());
     processLink()->start();
 }
 

@@ -187,7 +187,8 @@ private:
     quint64 _channelNumber = 0;
 };
 
-// The process's link, made by initDesktopWebSocket() at start-up (none before).
+// The process's link, made by initDesktopWebSocket() at start-up (none before, and none once the
+// application has ended: it is deleted then, see util/application_end.h).
 ServerLink* desktopLink();
 // Creates the process's link over DB and starts it.
 void initDesktopWebSocket(LinkDatabase& database, const QString& deviceId);

@@ -1,6 +1,8 @@
 #include "services/http_client.h"
 
 #include "constants.h"
+#include "services/pending_replies.h"
+#include "util/application_end.h"
 
 #include <QDebug>
 #include <QHttpMultiPart>
@@ -40,10 +42,17 @@ HttpClient::SessionEndedHandler HttpClient::setSessionEndedHandler(SessionEndedH
 HttpClient::HttpClient(QObject* parent)
     : QObject(parent), _network(new QNetworkAccessManager(this)) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+    // Requests still under way end here, unanswered: their callers are going with the program.
+    pendingreplies::dropAll(_network);
+}
 
 HttpClient& HttpClient::instance() {
-    static HttpClient* client = new HttpClient();
+    static QPointer<HttpClient> client;
+    if (!client) {
+        client = new HttpClient();
+        applicationend::deleteAtEnd(client);
+    }
     return *client;
 }
 

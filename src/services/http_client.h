@@ -44,7 +44,8 @@ public:
     explicit HttpClient(QObject* parent = nullptr);
     ~HttpClient() override;
 
-    // The client the screens share.
+    // The client the screens share: made on first use, deleted as the application ends
+    // (util/application_end.h).
     static HttpClient& instance();
 
     // The base address every path is appended to; constants::siteAPI() by default.

@@ -1,6 +1,8 @@
 #include "services/image_fetcher.h"
 
 #include "bus/store_reset.h"
+#include "services/pending_replies.h"
+#include "util/application_end.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -44,7 +46,11 @@ void ImageFetcher::setCacheDirectory(const QString& folder) {
 }
 
 ImageFetcher& ImageFetcher::instance() {
-    static ImageFetcher* fetcher = new ImageFetcher;
+    static QPointer<ImageFetcher> fetcher;
+    if (!fetcher) {
+        fetcher = new ImageFetcher;
+        applicationend::deleteAtEnd(fetcher);
+    }
     return *fetcher;
 }
 
@@ -67,6 +73,11 @@ ImageFetcher::ImageFetcher() : _network(new QNetworkAccessManager(this)) {
     disk->setCacheDirectory(folder);
     disk->setMaximumCacheSize(200LL * 1024 * 1024);
     _network->setCache(disk);
+}
+
+ImageFetcher::~ImageFetcher() {
+    // Downloads still under way end here, unanswered: their callers are going with the program.
+    pendingreplies::dropAll(_network);
 }
 
 void ImageFetcher::clearDiskCache() {

@@ -40,7 +40,9 @@ struct FetchedImage {
 class ImageFetcher : public QObject {
     Q_OBJECT
 public:
+    // Made on first use; deleted as the application ends (util/application_end.h).
     static ImageFetcher& instance();
+    ~ImageFetcher() override;
 
     // The disk cache's folder (tests point it elsewhere before first use).
     static void setCacheDirectory(const QString& folder);

@@ -1,6 +1,8 @@
 #include "services/map_tile_source.h"
 
 #include "platform/clock.h"
+#include "services/pending_replies.h"
+#include "util/application_end.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -10,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -60,8 +63,17 @@ MapTileSource::MapTileSource(const QString& urlTemplate, const QString& diskFold
       _network(new QNetworkAccessManager(this)),
       _memory(kMemoryBudgetKb) {}
 
+MapTileSource::~MapTileSource() {
+    // Tiles still downloading end here, unanswered.
+    pendingreplies::dropAll(_network);
+}
+
 MapTileSource& MapTileSource::shared() {
-    static MapTileSource* source = new MapTileSource;
+    static QPointer<MapTileSource> source;
+    if (!source) {
+        source = new MapTileSource;
+        applicationend::deleteAtEnd(source);
+    }
     return *source;
 }
 

@@ -36,8 +36,10 @@ public:
     // The template from SOLVANTA_TILE_URL, or the default.
     explicit MapTileSource(QObject* parent = nullptr);
     MapTileSource(const QString& urlTemplate, const QString& diskFolder, QObject* parent = nullptr);
+    ~MapTileSource() override;
 
-    // The source the maps share.
+    // The source the maps share: made on first use, deleted as the application ends
+    // (util/application_end.h).
     static MapTileSource& shared();
 
     QString urlTemplate() const { return _template; }

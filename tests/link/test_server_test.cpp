@@ -51,6 +51,7 @@ class TestServerTest : public QObject {
     Q_OBJECT
 private slots:
     void init();
+    void cleanup() { _server.reset(); }
     void refusesUnknownAccountOrWrongCode_data();
     void refusesUnknownAccountOrWrongCode();
     void answersPingAndEchoesToWholeStore();

@@ -52,6 +52,9 @@ private slots:
         http().media.insert(QStringLiteral("media/text.png"), QByteArray("<html>gone</html>"));
     }
 
+    // The double stops while the application still runs, before the fetcher's manager ends.
+    void cleanupTestCase() { _server.reset(); }
+
     void init() { http().mediaFailureStatus = 0; }
 
     void outcomes_data() {

@@ -163,6 +163,8 @@ class AddNewStoreProductTest : public QObject {
 private slots:
     void initTestCase();
     void init();
+    // The double stops while the application still runs, before the HTTP client ends.
+    void cleanupTestCase() { _server.reset(); }
 
     void checksRunInOrder_data();
     void checksRunInOrder();

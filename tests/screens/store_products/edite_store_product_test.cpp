@@ -141,6 +141,8 @@ class EditeStoreProductTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    // The double stops while the application still runs, before the HTTP client ends.
+    void cleanupTestCase() { _server.reset(); }
     void opensWithTheProductsValues();
     void categoryLookupEndsWithTheProductsCategory();
     void saveSendsTheOpeningValuesForEmptiedFields();

@@ -118,6 +118,8 @@ private slots:
         ProductPictureCache::instance().reset();
     }
     void cleanup() { DB::instance().close(); }
+    // The double stops while the application still runs, before the picture manager ends.
+    void cleanupTestCase() { _server.reset(); }
 
     void tabsBarAndKeys() {
         {
