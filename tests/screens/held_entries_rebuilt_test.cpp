@@ -22,6 +22,8 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "services/held_invoices_service.h"
 #include "services/searched_barcode_state.h"
+#include "support/action_store.h"
+#include "support/next_dialog.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
 #include "support/shown_counter.h"
@@ -50,95 +52,11 @@
 // hold is left on a hidden or deleted field.
 namespace heldrebuilds {
 
-constexpr qint64 kEspresso = 11;
-constexpr qint64 kSugar = 12;
-constexpr qint64 kCake = 13;
-constexpr qint64 kBeans = 7;
-constexpr qint64 kMilk = 8;
-constexpr qint64 kCustomer = 31;
-const QString kEspressoCode = QStringLiteral("6260001000012");
-const QString kSugarCode = QStringLiteral("6260001000029");
-const QString kCakeCode = QStringLiteral("6260001000036");
-const QString kTwentyNines = QStringLiteral("99999999999999999999");
+using namespace actionstore;
 
-bool seed() {
-    DB& db = DB::instance();
-    StoreInitProduct beans;
-    beans.id = kBeans;
-    beans.name = QStringLiteral("قهوه دانه");
-    beans.unit = QStringLiteral("کیلو");
-    beans.price = 800;
-    beans.count = 4.25;
-    StoreInitProduct milk;
-    milk.id = kMilk;
-    milk.name = QStringLiteral("شیر");
-    milk.unit = QStringLiteral("لیتر");
-    milk.price = 300;
-    milk.count = 20;
-    StoreUser customer;
-    customer.id = kCustomer;
-    customer.name = QStringLiteral("مریم");
-    customer.phone = QStringLiteral("09121111111");
-    return db.exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
-           SettingsStore(db).updateOnlineApp(true) == WriteResult::Written &&
-           ProductStore(db).insertProduct(
-               StoreProducts(kEspresso, QStringLiteral("اسپرسو"), 40, QStringLiteral("عدد"),
-                             QString(), 1500, 0, 0, 900, 0, 0.0, 0.0, kEspressoCode, QString())) &&
-           ProductStore(db).insertProduct(
-               StoreProducts(kSugar, QStringLiteral("قند"), 11.75, QStringLiteral("کیلو"),
-                             QString(), 80000, 0, 0, 60000, 0, 0.0, 0.0, kSugarCode, QString())) &&
-           ProductStore(db).insertProduct(
-               StoreProducts(kCake, QStringLiteral("کیک"), 100, QStringLiteral("عدد"), QString(),
-                             2000, 0, 0, 1200, 0, 0.0, 0.0, kCakeCode, QString())) &&
-           RawMaterialStore(db).insertMultipleProductsSafely({beans, milk}) &&
-           CustomerStore(db).insertStoreUser(customer);
-}
-
-// What an action may have written or sent: the frames the double took (pings aside), what it
-// broadcast, and this device's sales, table orders, stock and raw-material stock.
-struct Mark {
-    QStringList frames;
-    qsizetype broadcasts = 0;
-    QString here;
-    bool operator==(const Mark&) const = default;
-};
-
-Mark markOf(TwoDevices& devices) {
-    Mark mark;
-    for (const TestServer::ReceivedFrame& frame : devices.server().receivedFrames()) {
-        const QString type = frame.json.value(QStringLiteral("type")).toString();
-        if (type != QLatin1String("ping")) {
-            mark.frames << type;
-        }
-    }
-    mark.broadcasts = devices.server().storedBroadcasts(TwoDevices::kStore).size();
-    DB& db = DB::instance();
-    const auto value = [&db](const char* sql) {
-        return db.selectValue(QString::fromLatin1(sql)).toString();
-    };
-    mark.here =
-        QStringList{value("SELECT COUNT(*) FROM StoreMainInvoices"),
-                    value("SELECT COUNT(*) FROM WaitingInvoices"),
-                    value("SELECT group_concat(id || ':' || count, '|') FROM StoreProducts"),
-                    value("SELECT group_concat(id || ':' || count, '|') FROM "
-                          "StoreInitProducts")}
-            .join(QLatin1Char('/'));
-    return mark;
-}
-
-void typeInto(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    typeText(field, text);
-}
-
-// The park dialog the counter asks with is accepted as it opens.
-void acceptNextDialog() {
-    QTimer::singleShot(0, [] {
-        QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
-        qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept();
-    });
+// Less coffee in stock and milk as a second material, for the purchase's lines.
+bool seedStore() {
+    return actionstore::seed({4.25, true, false});
 }
 
 }  // namespace heldrebuilds
@@ -620,7 +538,7 @@ private slots:
         _tried.clear();
         _failures.clear();
         TwoDevices devices;
-        QVERIFY2(devices.start(seed), qPrintable(devices.error()));
+        QVERIFY2(devices.start(seedStore), qPrintable(devices.error()));
         devices.server().setStoreStock(TwoDevices::kStore,
                                        {{kEspresso, 40.0}, {kSugar, 11.75}, {kCake, 100.0}});
         RecordingMessages shown;

@@ -48,6 +48,7 @@
 #include "screens/store_provider/add_new_store_provider.h"
 #include "screens/store_users/add_new_user.h"
 #include "screens/store_users/select_product.h"
+#include "support/action_store.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
 #include "support/shown_counter.h"
@@ -76,6 +77,8 @@
 // that takes numbers outside the one number entry (its own validator or digit hints) fails.
 namespace {
 
+using namespace actionstore;
+
 constexpr qint64 kProductId = 1;
 constexpr qint64 kWeighedId = 2;
 
@@ -103,89 +106,8 @@ bool takes123(const numberentry::Rule& rule) {
     return rule.code ? rule.maxDigits >= 3 : rule.max >= 123 && rule.min <= 123;
 }
 
-// The store the pressed actions run on: an espresso sold by the piece (stock 40), sugar sold by
-// weight (11.75 kg), a cake the scanner bursts add, coffee beans in the espresso's formula and
-// a customer for the credit sales.
-constexpr qint64 kEspresso = 11;
-constexpr qint64 kSugar = 12;
-constexpr qint64 kCake = 13;
-constexpr qint64 kBeans = 7;
-constexpr qint64 kCustomer = 31;
-const QString kEspressoCode = QStringLiteral("6260001000012");
-const QString kSugarCode = QStringLiteral("6260001000029");
-const QString kCakeCode = QStringLiteral("6260001000036");
-const QString kTwentyNines = QStringLiteral("99999999999999999999");
-
 bool seedActionStore() {
-    DB& db = DB::instance();
-    StoreInitProduct beans;
-    beans.id = kBeans;
-    beans.name = QStringLiteral("قهوه دانه");
-    beans.unit = QStringLiteral("کیلو");
-    beans.price = 800;
-    beans.count = 10;
-    StoreInitProductFormula formula;
-    formula.mainProductId = kEspresso;
-    formula.allInitProduct = QStringLiteral(R"([{"initProductId":7,"count":0.018}])");
-    StoreUser customer;
-    customer.id = kCustomer;
-    customer.name = QStringLiteral("مریم");
-    customer.phone = QStringLiteral("09121111111");
-    return db.exec(QStringLiteral("UPDATE Users SET deviceCode = 'D1', status = 'کافه'")) &&
-           SettingsStore(db).updateOnlineApp(true) == WriteResult::Written &&
-           ProductStore(db).insertProduct(
-               StoreProducts(kEspresso, QStringLiteral("اسپرسو"), 40, QStringLiteral("عدد"),
-                             QString(), 1500, 0, 0, 900, 0, 0.0, 0.0, kEspressoCode, QString())) &&
-           ProductStore(db).insertProduct(
-               StoreProducts(kSugar, QStringLiteral("قند"), 11.75, QStringLiteral("کیلو"),
-                             QString(), 80000, 0, 0, 60000, 0, 0.0, 0.0, kSugarCode, QString())) &&
-           ProductStore(db).insertProduct(
-               StoreProducts(kCake, QStringLiteral("کیک"), 100, QStringLiteral("عدد"), QString(),
-                             2000, 0, 0, 1200, 0, 0.0, 0.0, kCakeCode, QString())) &&
-           RawMaterialStore(db).insertMultipleProductsSafely({beans}) &&
-           RawMaterialStore(db).insertOrUpdateStoreInitProductFormula({formula}) &&
-           CustomerStore(db).insertStoreUser(customer);
-}
-
-// What an action may have written: the frames the double took (its link's pings aside), what it
-// broadcast, and this device's sales, table orders, formulas and stock.
-struct StoreMark {
-    QStringList frames;
-    qsizetype broadcasts = 0;
-    QString here;
-    bool operator==(const StoreMark&) const = default;
-};
-
-StoreMark markOf(TwoDevices& devices) {
-    StoreMark mark;
-    for (const TestServer::ReceivedFrame& frame : devices.server().receivedFrames()) {
-        const QString type = frame.json.value(QStringLiteral("type")).toString();
-        if (type != QLatin1String("ping")) {
-            mark.frames << type;
-        }
-    }
-    mark.broadcasts = devices.server().storedBroadcasts(TwoDevices::kStore).size();
-    DB& db = DB::instance();
-    mark.here =
-        QStringList{
-            db.selectValue(QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices")).toString(),
-            db.selectValue(QStringLiteral("SELECT COUNT(*) FROM WaitingInvoices")).toString(),
-            db.selectValue(QStringLiteral("SELECT group_concat(allInitProduct, '|') FROM "
-                                          "StoreInitProductFormula"))
-                .toString(),
-            db.selectValue(QStringLiteral("SELECT group_concat(id || ':' || count, '|') FROM "
-                                          "StoreProducts"))
-                .toString()}
-            .join(QLatin1Char('/'));
-    return mark;
-}
-
-// Clears the field and types `text` into it as a person does.
-void typeInto(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClick(field, Qt::Key_Delete);
-    typeText(field, text);
+    return actionstore::seed({10, false, true});
 }
 
 template <class Form>
@@ -220,11 +142,11 @@ class NumberFieldsTest : public QObject {
                      const std::function<void()>& press) {
         // The field is held before the press, and the press says its message again.
         const std::optional<QString> message = NumberEntry::heldMessage(held);
-        const StoreMark before = markOf(devices);
+        const Mark before = markOf(devices);
         const qsizetype errors = shown.texts(QStringLiteral("error")).size();
         press();
         QTest::qWait(300);
-        const StoreMark after = markOf(devices);
+        const Mark after = markOf(devices);
         const QStringList told = shown.texts(QStringLiteral("error")).mid(errors);
         _pressed[screen] << QStringLiteral("%1 → %2").arg(field, action);
         const bool saidAgain = message && told.contains(*message);

@@ -1,5 +1,6 @@
 #include "support/typing.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 void typeText(QWidget* widget, const QString& text) {
@@ -10,4 +11,11 @@ void typeText(QWidget* widget, const QString& text) {
             QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
     }
+}
+
+void typeInto(QLineEdit* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Delete);
+    typeText(field, text);
 }

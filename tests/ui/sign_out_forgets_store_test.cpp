@@ -17,14 +17,11 @@
 #include "services/http_client.h"
 #include "services/init_download.h"
 #include "support/recording_access_gate.h"
+#include "support/shown_texts.h"
 #include "support/store_sign_in.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QtTest>
 
@@ -45,37 +42,8 @@ const QStringList kFirstStoreTexts = {
     QStringLiteral("پخش قهوه"),
 };
 
-// Every text the window shows: labels, fields, buttons and the cells of lists and tables.
-QString shownTexts(QWidget* window) {
-    QStringList texts;
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        texts << label->text();
-    }
-    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
-        texts << field->text();
-    }
-    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        texts << button->text();
-    }
-    for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
-        QAbstractItemModel* model = view->model();
-        for (int row = 0; model && row < model->rowCount(); ++row) {
-            for (int column = 0; column < model->columnCount(); ++column) {
-                texts << model->data(model->index(row, column)).toString();
-            }
-        }
-    }
-    return texts.join(QLatin1Char('\n'));
-}
-
 QStringList firstStoreTextsIn(const QString& shown) {
-    QStringList found;
-    for (const QString& text : kFirstStoreTexts) {
-        if (shown.contains(text)) {
-            found << text;
-        }
-    }
-    return found;
+    return showntexts::foundIn(shown, kFirstStoreTexts);
 }
 
 }  // namespace
@@ -116,7 +84,7 @@ class SignOutForgetsStoreTest : public QObject {
         for (int i = 0; i < entry_pages::kCount; ++i) {
             shell->selectPage(i);
             QTest::qWait(60);
-            shown += shownTexts(_window.get());
+            shown += showntexts::of(_window.get());
         }
         return shown;
     }

@@ -25,18 +25,16 @@
 #include "services/http_client.h"
 #include "services/init_download.h"
 #include "services/product_redownload.h"
+#include "support/next_dialog.h"
 #include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
+#include "support/shown_texts.h"
 #include "support/store_sign_in.h"
 #include "support/test_env.h"
 #include "ui/root_view.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QDialog>
 #include <QDir>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QTimer>
 #include <QtTest>
@@ -63,44 +61,8 @@ const QStringList kStore7Texts = {
     QStringLiteral("نگار"),        QStringLiteral("رضا موسوی"),
 };
 
-QString shownTexts(QWidget* root) {
-    QStringList texts;
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        texts << label->text();
-    }
-    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
-        texts << field->text();
-    }
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        texts << button->text();
-    }
-    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
-        QAbstractItemModel* model = view->model();
-        for (int row = 0; model && row < model->rowCount(); ++row) {
-            for (int column = 0; column < model->columnCount(); ++column) {
-                texts << model->data(model->index(row, column)).toString();
-            }
-        }
-    }
-    return texts.join(QLatin1Char('\n'));
-}
-
 QStringList store7TextsIn(const QString& shown) {
-    QStringList found;
-    for (const QString& text : kStore7Texts) {
-        if (shown.contains(text)) {
-            found << text;
-        }
-    }
-    return found;
-}
-
-// Accepts the next modal dialog (the park dialog) as soon as it is up.
-void acceptNextDialog() {
-    QTimer::singleShot(0, [] {
-        QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
-        qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept();
-    });
+    return showntexts::foundIn(shown, kStore7Texts);
 }
 
 }  // namespace
@@ -168,7 +130,7 @@ class TwoStoresOneDeviceTest : public QObject {
             return QStringLiteral("<report still loading>");
         }
         QTest::qWait(100);
-        return shownTexts(report->rowsArea());
+        return showntexts::of(report->rowsArea());
     }
 
     // The settings page, as the person opens it from the side bar.
@@ -187,7 +149,7 @@ class TwoStoresOneDeviceTest : public QObject {
         for (int i = 0; i < entry_pages::kCount; ++i) {
             shell()->selectPage(i);
             QTest::qWait(60);
-            shown += shownTexts(_window.get());
+            shown += showntexts::of(_window.get());
         }
         return shown;
     }
@@ -336,8 +298,8 @@ private slots:
         QVERIFY(counter->state().customerPhoneText().isEmpty());
         QCOMPARE(HeldInvoicesService::instance().heldCount(), 0);
         QVERIFY(HeldInvoicesService::instance().heldInvoices().isEmpty());
-        QVERIFY2(store7TextsIn(shownTexts(counter)).isEmpty(),
-                 qPrintable(store7TextsIn(shownTexts(counter)).join(", ")));
+        QVERIFY2(store7TextsIn(showntexts::of(counter)).isEmpty(),
+                 qPrintable(store7TextsIn(showntexts::of(counter)).join(", ")));
         for (const ShownMessage& shown : messages.shown) {
             QVERIFY2(store7TextsIn(shown.text).isEmpty(), qPrintable(shown.text));
         }
