@@ -59,6 +59,18 @@ bool seedStore() {
     return actionstore::seed({4.25, true, false});
 }
 
+// The count field of a table sheet's line of `productId`, found through the sheet's cart.
+template <class Sheet>
+QLineEdit* tableQuantityOf(Sheet& sheet, qint64 productId) {
+    for (TableCartLineCard* card : sheet.template findChildren<TableCartLineCard*>()) {
+        const int row = card->row();
+        if (row < sheet.cart().lines().size() && sheet.cart().lines().at(row).id == productId) {
+            return card->quantityField();
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace heldrebuilds
 
 using namespace heldrebuilds;
@@ -319,14 +331,7 @@ class HeldEntriesRebuiltTest : public QObject {
             return sheet;
         };
         const auto quantityOf = [](WaitingInvoicePayment& sheet, qint64 productId) {
-            for (TableCartLineCard* card : sheet.findChildren<TableCartLineCard*>()) {
-                const int row = card->row();
-                if (row < sheet.cart().lines().size() &&
-                    sheet.cart().lines().at(row).id == productId) {
-                    return card->quantityField();
-                }
-            }
-            return static_cast<QLineEdit*>(nullptr);
+            return tableQuantityOf(sheet, productId);
         };
         const auto actions = [](WaitingInvoicePayment& sheet) {
             QList<std::pair<QString, std::function<void()>>> list;
@@ -409,14 +414,7 @@ class HeldEntriesRebuiltTest : public QObject {
              [](AddStoreNewInvoice& s) { s.deleteLine(1); }},
         };
         const auto quantityOf = [](AddStoreNewInvoice& sheet, qint64 productId) {
-            for (TableCartLineCard* card : sheet.findChildren<TableCartLineCard*>()) {
-                const int row = card->row();
-                if (row < sheet.cart().lines().size() &&
-                    sheet.cart().lines().at(row).id == productId) {
-                    return card->quantityField();
-                }
-            }
-            return static_cast<QLineEdit*>(nullptr);
+            return tableQuantityOf(sheet, productId);
         };
         int table = 4;  // each order at a table of its own: a table holds one open order
         for (const Case& c : cases) {
