@@ -10,6 +10,7 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -43,6 +44,16 @@ QImage decode(QByteArray bytes, int coverSide) {
 
 void ImageFetcher::setCacheDirectory(const QString& folder) {
     cacheFolder() = folder;
+}
+
+bool FetchedImage::notFound() const {
+    return !ok && (status == 404 || (status == 0 && errorNamesNotFound(errorText)));
+}
+
+bool FetchedImage::errorNamesNotFound(const QString& errorText) {
+    // 404 standing alone: not inside a longer number, a port (":404") or a path ("/404.jpg").
+    static const QRegularExpression alone(QStringLiteral("(?<![\\w:/.])404(?![\\w.])"));
+    return alone.match(errorText).hasMatch();
 }
 
 ImageFetcher& ImageFetcher::instance() {

@@ -32,6 +32,12 @@ struct FetchedImage {
     QString errorText;  // the network error's text when not ok
     QByteArray bytes;   // the body when ok
     QImage image;       // the body decoded (null when not ok or not a picture)
+
+    // The host said it has no such picture: a 404, or, where no status came, an error text that
+    // names 404 itself. The text also holds the address, whose port or path may hold those
+    // digits ("127.0.0.1:40471"): they are not the host's answer.
+    bool notFound() const;
+    static bool errorNamesNotFound(const QString& errorText);
 };
 
 // The one fetcher of pictures from the network: one manager with a disk cache, one download for

@@ -94,6 +94,35 @@ private slots:
         QCOMPARE(fetched.errorText.isEmpty(), ok);
     }
 
+    // What counts as "the host has no such picture": the counter forgets the picture then. The
+    // error text holds the address, whose port may hold the digits 404 (a random test port did).
+    void notFound_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<bool>("notFound");
+        const QString failing = QStringLiteral(
+            "Error transferring http://127.0.0.1:%1/media/"
+            "down.jpg - server replied: Service Unavailable");
+        QTest::newRow("404") << 404 << failing.arg(8765) << true;
+        QTest::newRow("503 on a port with 404 in it") << 503 << failing.arg(40471) << false;
+        QTest::newRow("no status, a port with 404 in it") << 0 << failing.arg(14045) << false;
+        QTest::newRow("no status, a picture named 404")
+            << 0 << QStringLiteral("Error transferring http://h/media/404.jpg - timed out")
+            << false;
+        QTest::newRow("no status, the text names 404")
+            << 0 << QStringLiteral("Error 404 Not Found") << true;
+        QTest::newRow("no status, refused") << 0 << QStringLiteral("Connection refused") << false;
+    }
+    void notFound() {
+        QFETCH(int, status);
+        QFETCH(QString, errorText);
+        QFETCH(bool, notFound);
+        FetchedImage fetched;
+        fetched.status = status;
+        fetched.errorText = errorText;
+        QCOMPARE(fetched.notFound(), notFound);
+    }
+
     // An address that is no URL is answered before the call returns, without the network.
     void notAnAddressIsAnsweredAtOnce_data() {
         QTest::addColumn<QString>("url");

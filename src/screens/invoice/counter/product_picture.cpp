@@ -71,8 +71,7 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
                 outcome = PictureOutcome::Loaded;
                 _memory.insert(url, new QImage(fetched.image),
                                std::max<qint64>(1, fetched.image.sizeInBytes()));
-            } else if (!fetched.ok && (fetched.status == 404 ||
-                                       fetched.errorText.contains(QLatin1String("404")))) {
+            } else if (fetched.notFound()) {
                 outcome = PictureOutcome::NotFound;
             }
             if (outcome != PictureOutcome::Loaded) {

@@ -233,7 +233,7 @@ bool OrderCataloguePane::hasPicture(const QString& image) {
 }
 
 bool OrderCataloguePane::isMissingImage(int httpStatus, const QString& errorText) {
-    return httpStatus >= 400 || errorText.contains(QLatin1String("404"));
+    return httpStatus >= 400 || FetchedImage::errorNamesNotFound(errorText);
 }
 
 void OrderCataloguePane::_loadCategories() {

@@ -633,6 +633,10 @@ private slots:
         QVERIFY(OrderCataloguePane::isMissingImage(500, QString()));
         QVERIFY(OrderCataloguePane::isMissingImage(0, QStringLiteral("Error 404 Not Found")));
         QVERIFY(!OrderCataloguePane::isMissingImage(0, QStringLiteral("Connection refused")));
+        // The address in the text is not the host's answer, whatever digits its port holds.
+        QVERIFY(!OrderCataloguePane::isMissingImage(
+            0, QStringLiteral("Error transferring http://127.0.0.1:40471/media/a.jpg - server "
+                              "replied: Connection closed")));
     }
 
     // A picture the image host no longer has is cleared from its product, not asked for again.
