@@ -44,14 +44,40 @@ ReadResult<qint64> AppliedBroadcastStore::countOrder(qint64 productId) {
 }
 
 bool AppliedBroadcastStore::storeCountOrder(qint64 productId, qint64 runningNumber) {
-    return _db.exec(QStringLiteral("INSERT OR REPLACE INTO StockCountOrder (productId, "
-                                   "runningNumber) VALUES (?, ?)"),
+    return _db.exec(QStringLiteral("INSERT INTO StockCountOrder (productId, runningNumber) VALUES "
+                                   "(?, ?) ON CONFLICT (productId) DO UPDATE SET runningNumber = "
+                                   "excluded.runningNumber"),
+                    {productId, runningNumber});
+}
+
+ReadResult<qint64> AppliedBroadcastStore::priceOrder(qint64 productId) {
+    return wholeOf(_db,
+                   QStringLiteral("SELECT priceNumber FROM StockCountOrder WHERE productId = ?"),
+                   {productId});
+}
+
+bool AppliedBroadcastStore::storePriceOrder(qint64 productId, qint64 runningNumber) {
+    return _db.exec(QStringLiteral("INSERT INTO StockCountOrder (productId, runningNumber, "
+                                   "priceNumber) VALUES (?, 0, ?) ON CONFLICT (productId) DO "
+                                   "UPDATE SET priceNumber = excluded.priceNumber"),
                     {productId, runningNumber});
 }
 
 bool AppliedBroadcastStore::createCountOrderTable(DB& db) {
-    return db.exec(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS StockCountOrder ("
-                       "productId INTEGER PRIMARY KEY, "
-                       "runningNumber INTEGER NOT NULL)"));
+    if (!db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StockCountOrder ("
+                                "productId INTEGER PRIMARY KEY, "
+                                "runningNumber INTEGER NOT NULL, "
+                                "priceNumber INTEGER NOT NULL DEFAULT 0)")))
+        return false;
+    // A file made before prices were ordered gets the column; its products know no order yet.
+    bool read = false;
+    const QVariant has = db.selectValue(
+        QStringLiteral(
+            "SELECT COUNT(*) FROM pragma_table_info('StockCountOrder') WHERE name = 'priceNumber'"),
+        {}, &read);
+    if (!read)
+        return false;
+    return has.toLongLong() > 0 ||
+           db.exec(QStringLiteral(
+               "ALTER TABLE StockCountOrder ADD COLUMN priceNumber INTEGER NOT NULL DEFAULT 0"));
 }

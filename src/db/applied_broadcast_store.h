@@ -24,8 +24,13 @@ public:
     // known): a count made earlier never replaces it.
     ReadResult<qint64> countOrder(qint64 productId);
     [[nodiscard]] bool storeCountOrder(qint64 productId, qint64 runningNumber);
+    // The running number of the broadcast whose sale and buy prices (and previous prices) a
+    // product holds (0 when none is known): prices set earlier never replace them.
+    ReadResult<qint64> priceOrder(qint64 productId);
+    [[nodiscard]] bool storePriceOrder(qint64 productId, qint64 runningNumber);
 
-    // The table of count orders, beside the schema's tables: made on every open when missing.
+    // The table of count and price orders, beside the schema's tables: made (or given its price
+    // column) on every open when missing.
     [[nodiscard]] static bool createCountOrderTable(DB& db);
 
 private:

@@ -9,6 +9,7 @@
 #include "db/staff_store.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "link/price_order.h"
 #include "bus/bus_events.h"
 #include "db/account_store.h"
 #include "db/customer_store.h"
@@ -167,21 +168,27 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
         const qint64 v = requireInt(data, QStringLiteral("off"));
         writes.push_back([&db, id, v] { return ProductStore(db).updateProductOff(id, v); });
     }
+    // Prices a newer broadcast set stay as they are; the other fields are written as they come.
+    const PriceOrder priceOrder(ctx.runningNumber);
+    const bool pricesGiven = given("price") || given("productionPrice");
+    const bool pricesCurrent = pricesGiven && priceOrder.mayWrite(id);
     if (given("price")) {
         const qint64 v = boundedPrice(data.value(QStringLiteral("price")), QStringLiteral("price"));
         const qint64 past = storedProduct().price;
-        writes.push_back([&db, id, v, past] {
-            return ProductStore(db).updatePastSalePrice(id, past) &&
-                   ProductStore(db).updateProductSalePrice(id, v);
-        });
+        if (pricesCurrent)
+            writes.push_back([&db, id, v, past] {
+                return ProductStore(db).updatePastSalePrice(id, past) &&
+                       ProductStore(db).updateProductSalePrice(id, v);
+            });
     }
     if (given("productionPrice")) {
         const qint64 v = requireInt(data, QStringLiteral("productionPrice"));
         const qint64 past = storedProduct().productionPrice;
-        writes.push_back([&db, id, v, past] {
-            return ProductStore(db).updatePastProductionPrice(id, past) &&
-                   ProductStore(db).updateProductProductionPrice(id, v);
-        });
+        if (pricesCurrent)
+            writes.push_back([&db, id, v, past] {
+                return ProductStore(db).updatePastProductionPrice(id, past) &&
+                       ProductStore(db).updateProductProductionPrice(id, v);
+            });
     }
     if (given("serial")) {
         const QString v = requireText(data, QStringLiteral("serial"));
@@ -205,6 +212,8 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
         writes.push_back([&db, id, v] { return ProductStore(db).updateProductItems(id, v); });
     }
     for (const auto& write : writes) need(write(), "updateStoreProduct");
+    if (pricesCurrent)
+        priceOrder.record(id);
 
     ctx.service.invoke(busevent::updateStoreProduct, data);
     // The product's id lets an open sheet tell its own product's update from another's.

@@ -8,6 +8,7 @@
 #include "db/db.h"
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
+#include "link/price_order.h"
 #include "link/server_stock.h"
 #include "bus/bus_events.h"
 #include "util/json_number.h"
@@ -53,13 +54,14 @@ LinePrices readPrices(const QVariant& item) {
 }
 
 // A purchase's new buy and sale prices become the product's own, the old ones its previous
-// prices, on every device (the held product list does the same in memory).
-void storeNewPrices(const LinePrices& line) {
+// prices, on every device (the held product list does the same in memory), unless a newer
+// broadcast set them.
+void storeNewPrices(const LinePrices& line, const PriceOrder& order) {
     DB& db = DB::instance();
     if (!line.salePrice && !line.productionPrice)
         return;
     const auto product = ProductStore(db).getProductById(line.productId);
-    if (!product)
+    if (!product || !order.mayWrite(line.productId))
         return;
     if (line.salePrice) {
         need(ProductStore(db).updatePastSalePrice(line.productId, product->price),
@@ -73,6 +75,7 @@ void storeNewPrices(const LinePrices& line) {
         need(ProductStore(db).updateProductProductionPrice(line.productId, *line.productionPrice),
              "updateProductProductionPrice");
     }
+    order.record(line.productId);
 }
 
 ProductAmount readLine(const QVariant& item, const char* list) {
@@ -142,7 +145,8 @@ QVariantMap forwarded(const QVariantMap& data, std::initializer_list<const char*
 }
 
 // Stock raised by hand or by production: the old prices become the previous ones, then stock and
-// prices take the new values. A product without a local row gets nothing written.
+// prices take the new values. A product without a local row gets nothing written; one that holds
+// a newer broadcast's prices keeps them (and its count, when that is newer too).
 void raiseStock(const BroadcastContext& ctx, qint64 productId, double newCount) {
     const QVariantMap& data = ctx.data;
     DB& db = DB::instance();
@@ -153,6 +157,11 @@ void raiseStock(const BroadcastContext& ctx, qint64 productId, double newCount) 
         integerFromText(data.value(QStringLiteral("newSalePrice")), QStringLiteral("newSalePrice"));
     const double newProductionPrice = numberFromText(
         data.value(QStringLiteral("newProductionPrice")), QStringLiteral("newProductionPrice"));
+    const PriceOrder order(ctx.runningNumber);
+    if (!order.mayWrite(productId)) {
+        ServerStock(ctx.runningNumber).store(productId, newCount);
+        return;
+    }
     need(ProductStore(db).updatePastProductionPrice(productId, product->productionPrice),
          "updatePastProductionPrice");
     need(ProductStore(db).updatePastSalePrice(productId, product->price), "updatePastSalePrice");
@@ -161,6 +170,7 @@ void raiseStock(const BroadcastContext& ctx, qint64 productId, double newCount) 
          "updateProductSalePrice");
     need(ProductStore(db).updateProductProductionCount(productId, newProductionPrice),
          "updateProductProductionCount");
+    order.record(productId);
 }
 
 bool isAddChange(const QVariantMap& data) {
@@ -194,7 +204,8 @@ BranchResult addCheck(const BroadcastContext& ctx) {
     // repeated broadcast, or one the first download brought) has already been counted.
     if (!PurchaseStore(db).getStoreCheckById(check.id)) {
         for (const ProductAmount& line : lines) addToStock(line.productId, line.count);
-        for (const LinePrices& line : std::as_const(prices)) storeNewPrices(line);
+        const PriceOrder order(ctx.runningNumber);
+        for (const LinePrices& line : std::as_const(prices)) storeNewPrices(line, order);
     }
     need(PurchaseStore(db).addStoreCheck(check), "addStoreCheck");
 
@@ -347,6 +358,10 @@ BranchResult addOrUpdateInitStoreProduct(const BroadcastContext& ctx) {
              "insertMultipleProductsSafely");
         ctx.service.invoke(busevent::approvedAddInitStoreProduct, payload);
     } else {
+        // The update carries the whole material: one this device does not hold (a download that
+        // came without it) is stored rather than lost.
+        need(RawMaterialStore(db).insertMultipleProductsSafely({material}),
+             "insertMultipleProductsSafely");
         need(RawMaterialStore(db).updateStoreInitProduct(material, material.id),
              "updateStoreInitProduct");
         ctx.service.invoke(busevent::approvedUpdateInitStoreProduct, payload);

@@ -303,14 +303,25 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     bool orderRead = false;
     const auto order = TableOrderStore(db).getInvoiceById(orderId, &orderRead);
     need(orderRead, "getInvoiceById");
-    if (!order)
-        return BranchResult::Applied;
+    const bool soldGiven = !isAbsent(data, QStringLiteral("allOrders"));
+    if (!order) {
+        // Not held here: sold here already, or never seen (a download that came without it).
+        // A sale the server registered is stored all the same, from the lines it carries; without
+        // them its lines are the order's, which this device cannot know.
+        if (!soldGiven)
+            return BranchResult::Applied;
+        bool storedRead = false;
+        const auto stored = SaleInvoiceStore(db).getStoreMainInvoiceById(newInvoiceId, &storedRead);
+        need(storedRead, "getStoreMainInvoiceById");
+        if (stored && stored->isRegistered)
+            return BranchResult::Applied;
+    }
 
     // What the order reserved of each product: its stock was lowered by it when the order was
     // placed (and by each edit's added quantity).
-    const QVariantMap lines = readOrderLines(order->allOrders);
+    const QVariantMap orderLines = order ? readOrderLines(order->allOrders) : QVariantMap();
     QMap<qint64, double> reserved;
-    for (const QVariant& value : lines) {
+    for (const QVariant& value : orderLines) {
         if (value.typeId() != QMetaType::QVariantMap)
             throw BroadcastReadError(QStringLiteral("order line: map expected"));
         const QVariantMap line = value.toMap();
@@ -321,9 +332,11 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     QVariantList saleLines;
     double total = 0.0;
     QMap<qint64, double> stockAfter;
-    if (!isAbsent(data, QStringLiteral("allOrders"))) {
+    if (soldGiven) {
         // The lines the checkout sold, at the prices it sold them: quantities raised or lines
-        // deleted there change the stock by sold minus reserved, alike on every device.
+        // deleted there change the stock by sold minus reserved, alike on every device. An order
+        // never seen here took nothing from this stock, and the stock the download brought
+        // already counts what it reserved: it is left as it is.
         saleLines = readSaleLines(data).lines;
         total = saleTotal(saleLines, true);
         QMap<qint64, double> sold;
@@ -333,7 +346,8 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
                 numberOr0(line.value(QStringLiteral("count")));
         }
         QSet<qint64> products(reserved.keyBegin(), reserved.keyEnd());
-        for (auto it = sold.cbegin(); it != sold.cend(); ++it) products.insert(it.key());
+        if (order)
+            for (auto it = sold.cbegin(); it != sold.cend(); ++it) products.insert(it.key());
         for (const qint64 productId : std::as_const(products)) {
             const double change = reserved.value(productId) - sold.value(productId);
             if (change == 0.0)
@@ -343,8 +357,9 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
         }
     } else {
         // Without sold lines the order's own lines are sold, named and priced from the catalogue
-        // as it is now; a product deleted since is left out.
-        for (const QVariant& value : lines) {
+        // as it is now; a product deleted since is left out. Totalled as every sale is.
+        money::ExactGrossTotal gross;
+        for (const QVariant& value : orderLines) {
             const QVariantMap line = value.toMap();
             const qint64 productId = requireInt(line, QStringLiteral("productId"));
             bool read = false;
@@ -358,10 +373,9 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
                                          {"basePrice", product->price},
                                          {"off", product->off},
                                          {"productionPrice", product->productionPrice}});
-            total += double(money::lineGross(product->price,
-                                             numberOr0(line.value(QStringLiteral("count"))),
-                                             money::Rounding::TowardZero));
+            gross.add(product->price, numberOr0(line.value(QStringLiteral("count"))));
         }
+        total = gross.value();
     }
 
     StoreMainInvoice inv;
@@ -369,7 +383,7 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     inv.seqId = tolerantInt(data.value(QStringLiteral("seqId")));
     inv.date = saleDate(data);
     inv.time = saleTime(data);
-    inv.turn = settleTurn(data, order->turn);
+    inv.turn = settleTurn(data, order ? order->turn : 0);
     inv.off = off;
     inv.clubOff = clubOff;
     inv.phone = phone;
@@ -384,7 +398,8 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     inv.selected = false;
     inv.isRegistered = true;
     storeNewSale(db, inv, data);
-    need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
+    if (order)
+        need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
     for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
         need(ProductStore(db).updateProductCount(it.key(), it.value()), "updateProductCount");
     chargeSentSms(data);

@@ -327,9 +327,20 @@ private slots:
             << checkout << false << QStringList{}
             << QStringList{"SELECT COUNT(*) FROM WaitingInvoices => 1",
                            "SELECT COUNT(*) FROM StoreMainInvoices => 0"};
-        QTest::newRow("addOrderToInvoices order not here")
+        // Without sold lines the sale's lines are the order's, which a device without the order
+        // cannot know: nothing is stored.
+        QTest::newRow("addOrderToInvoices order not here, no sold lines")
             << QStringList{} << checkout << true << QStringList{}
             << QStringList{"SELECT COUNT(*) FROM StoreMainInvoices => 0"};
+        // Without sold lines the catalogue prices them, totalled exactly as every other sale
+        // (1.5 at 33,333 is 49,999.5, not 49,999).
+        QTest::newRow("addOrderToInvoices without sold lines totals exactly")
+            << QStringList{"UPDATE StoreProducts SET price=33333 WHERE id=2",
+                           "INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{\"a\":{"
+                           "\"productId\":2,\"count\":1.5},\"b\":{\"productId\":1,"
+                           "\"count\":0.7}}',1,'',6)"}
+            << checkout << true << QStringList{"removeInvoice", "approvedAddMainProductSales"}
+            << QStringList{"SELECT finalPrice FROM StoreMainInvoices WHERE id=900 => 56999.5"};
         // An order that cannot be read is not an order already gone: the broadcast fails and is
         // applied again later, rather than passing with nothing stored or given back.
         const QString order12 =
@@ -609,6 +620,60 @@ private slots:
         // Applied twice: still one row.
         QVERIFY(bfix::apply(bfix::json(text)).ok);
         QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
+    }
+
+    // A table order this device never held (its download came without it) is checked out on
+    // another device: the sale is stored from the lines the broadcast carries, exactly as the
+    // device that held the order stores it, and the stock stays as the download brought it
+    // (it already counts what the order reserved). Applied again, nothing changes: the club
+    // credit is spent once.
+    void checkoutOfAnOrderNeverHeld() {
+        const QString customer =
+            "INSERT INTO StoreUsers (id, seqId, name, phone, lottery) VALUES "
+            "(3, 1, 'Sara', '0912', 1500)";
+        const QString checkout =
+            "{\"message\":\"addOrderToInvoices\",\"deviceId\":\"device-B\",\"newInvoiceId\":900,"
+            "\"invoiceId\":12,\"phone\":\"0912\",\"userDbId\":3,\"newUserPhone\":\"0912\","
+            "\"newInvoiceOff\":500,\"clubOff\":1000,\"debt\":0,\"sendFactor\":false,"
+            "\"seqId\":4,\"turn\":9,\"deviceCode\":\"D2\",\"date\":\"2025-03-07\","
+            "\"time\":\"12:30:00\",\"allOrders\":[{\"count\":2.0,\"name\":\"x\","
+            "\"productId\":1,\"basePrice\":9000,\"off\":0,\"productionPrice\":1},"
+            "{\"count\":0.5,\"name\":\"y\",\"productId\":2,\"basePrice\":5000,\"off\":0,"
+            "\"productionPrice\":1}]}";
+        const QString saleRow =
+            "SELECT id || '|' || seqId || '|' || turn || '|' || off || '|' || clubOff || '|' || "
+            "phone || '|' || deviceCode || '|' || date || '|' || time || '|' || finalPrice || '|' "
+            "|| remindPrice || '|' || isRegistered || '|' || allOrders FROM StoreMainInvoices";
+        const QString stockAndCredit =
+            "SELECT (SELECT group_concat(printf('%g', count), ',') FROM (SELECT count FROM StoreProducts ORDER "
+            "BY id)) || '|' || (SELECT lottery FROM StoreUsers WHERE id=3)";
+
+        // The device that held the order: it reserved 2 and 0.5 when the order was placed.
+        QVERIFY(bfix::exec(customer));
+        const auto placed = bfix::apply(bfix::json(
+            "{\"message\":\"addOrder\",\"invoiceId\":12,\"sender\":\"w\",\"tableNumber\":"
+            "\"5\",\"turn\":9,\"orders\":{\"0\":{\"productId\":1,\"count\":2,\"addCount\":2},"
+            "\"1\":{\"productId\":2,\"count\":0.5,\"addCount\":0.5}}}"));
+        QVERIFY2(placed.ok, qPrintable(placed.error));
+        const auto held = bfix::apply(bfix::json(checkout));
+        QVERIFY2(held.ok, qPrintable(held.error));
+        const QString heldSale = bfix::value(saleRow);
+        const QString heldStock = bfix::value(stockAndCredit);
+        QCOMPARE(heldStock, QString("8,3.5|500"));
+
+        // The late device: its download brought the stock the order left and no order.
+        QVERIFY(bfix::openFresh(QStringLiteral("broadcasts_sales_late")));
+        QVERIFY(bfix::seedProduct(1, 8));
+        QVERIFY(bfix::seedProduct(2, 3.5, 5000));
+        QVERIFY(bfix::exec(customer));
+        for (int time = 0; time < 2; ++time) {
+            const auto late = bfix::apply(bfix::json(checkout));
+            QVERIFY2(late.ok, qPrintable(late.error));
+            QCOMPARE(late.events, time == 0 ? QStringList{"removeInvoice"} : QStringList{});
+            QCOMPARE(bfix::rowCount("StoreMainInvoices"), 1);
+            QCOMPARE(bfix::value(saleRow), heldSale);
+            QCOMPARE(bfix::value(stockAndCredit), heldStock);
+        }
     }
 
     // The uploader's message, as the double broadcasts it, stores the whole sale on another

@@ -143,6 +143,15 @@ private slots:
             << true << QStringList{"approvedUpdateInitStoreProduct"}
             << QStringList{"SELECT count FROM StoreInitProducts WHERE id=30 => 0",
                            "SELECT name FROM StoreInitProducts WHERE id=30 => x"};
+        QTest::newRow("updateInitStoreProduct of a material not here stores it")
+            << QStringList{}
+            << "{\"message\":\"updateInitStoreProduct\",\"productId\":40,\"name\":\"sugar\","
+               "\"price\":9,\"unit\":\"kg\",\"count\":3}"
+            << true << QStringList{"approvedUpdateInitStoreProduct"}
+            << QStringList{"SELECT name FROM StoreInitProducts WHERE id=40 => sugar",
+                           "SELECT price FROM StoreInitProducts WHERE id=40 => 9",
+                           "SELECT count FROM StoreInitProducts WHERE id=40 => 3",
+                           "SELECT unit FROM StoreInitProducts WHERE id=40 => kg"};
         QTest::newRow("saveFormula")
             << QStringList{}
             << "{\"message\":\"saveFormula\",\"mainProductId\":1,\"allInitProduct\":"
