@@ -11,6 +11,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kUsersPageSize = 30;
@@ -57,6 +59,58 @@ bool CustomerStore::insertStoreUser(const StoreUser& user) {
     });
 }
 
+namespace {
+
+// This device's own record of the customers its counter saved for a sale the server has not
+// broadcast yet: their ids are a guess until that broadcast, and yield to the broadcasts' order.
+// Keyed by id and phone, so a row that no longer matches (renumbered by the server, or the store
+// cleared and downloaded again) counts as settled.
+bool createUnsettledTable(DB& db) {
+    return db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS UnsettledSaleCustomers (id INTEGER PRIMARY KEY, "
+                       "phone TEXT NOT NULL)"));
+}
+
+// The customer holding `id`, and whether it is one of those guesses.
+struct IdHolder {
+    bool read = false;
+    std::optional<QString> phone;
+    bool unsettled = false;
+};
+
+IdHolder holderOf(DB& db, qint64 id) {
+    IdHolder holder;
+    const auto row = db.selectFirst(
+        QStringLiteral("SELECT u.phone AS phone, EXISTS (SELECT 1 FROM UnsettledSaleCustomers g "
+                       "WHERE g.id = u.id AND g.phone = u.phone) AS unsettled FROM StoreUsers u "
+                       "WHERE u.id = ? LIMIT 1"),
+        {id}, &holder.read);
+    if (holder.read && row) {
+        holder.phone = row->value(QStringLiteral("phone")).toString();
+        holder.unsettled = jsonnum::intOr(row->value(QStringLiteral("unsettled"))) != 0;
+    }
+    return holder;
+}
+
+// The first id from `from` on that no customer holds; nullopt when a read fails.
+std::optional<qint64> freeIdFrom(DB& db, qint64 from) {
+    for (qint64 id = from;; ++id) {
+        const IdHolder holder = holderOf(db, id);
+        if (!holder.read)
+            return std::nullopt;
+        if (!holder.phone)
+            return id;
+    }
+}
+
+bool moveStoreUser(DB& db, qint64 fromId, qint64 toId) {
+    return db.exec(QStringLiteral("UPDATE StoreUsers SET id = ? WHERE id = ?"), {toId, fromId}) &&
+           db.exec(QStringLiteral("UPDATE UnsettledSaleCustomers SET id = ? WHERE id = ?"),
+                   {toId, fromId});
+}
+
+}  // namespace
+
 WriteResult CustomerStore::addSaleCustomer(const QString& phone, const QString& name,
                                            const QString& address, qint64 preferredId) {
     if (phone.isEmpty()) {
@@ -64,6 +118,9 @@ WriteResult CustomerStore::addSaleCustomer(const QString& phone, const QString& 
     }
     WriteResult result = WriteResult::Failed;
     const bool ok = _db.transaction([&]() {
+        if (!createUnsettledTable(_db)) {
+            return false;
+        }
         bool read = false;
         const QVariant known = _db.selectValue(
             QStringLiteral("SELECT COUNT(*) FROM StoreUsers WHERE phone = ?"), {phone}, &read);
@@ -74,27 +131,89 @@ WriteResult CustomerStore::addSaleCustomer(const QString& phone, const QString& 
             result = WriteResult::NothingToChange;
             return true;
         }
-        qint64 id = preferredId;
-        for (;;) {
-            const QVariant taken = _db.selectValue(
-                QStringLiteral("SELECT COUNT(*) FROM StoreUsers WHERE id = ?"), {id}, &read);
-            if (!read) {
-                return false;
-            }
-            if (jsonnum::intOr(taken) == 0) {
-                break;
-            }
-            ++id;
+        const std::optional<qint64> id = freeIdFrom(_db, preferredId);
+        if (!id) {
+            return false;
         }
         StoreUser user;
-        user.id = id;
+        user.id = *id;
         user.seqId = 0;
         user.name = name;
         user.phone = phone;
         user.address = address;
         user.selected = true;
-        if (!insertStoreUser(user)) {
+        if (!insertStoreUser(user) ||
+            !_db.exec(
+                QStringLiteral(
+                    "INSERT OR REPLACE INTO UnsettledSaleCustomers (id, phone) VALUES (?, ?)"),
+                {*id, phone})) {
             return false;
+        }
+        result = WriteResult::Written;
+        return true;
+    });
+    return ok ? result : WriteResult::Failed;
+}
+
+WriteResult CustomerStore::settleSaleCustomer(const QString& phone, const QString& name,
+                                              qint64 preferredId) {
+    if (phone.isEmpty()) {
+        return WriteResult::NothingToChange;
+    }
+    WriteResult result = WriteResult::Failed;
+    const bool ok = _db.transaction([&]() {
+        if (!createUnsettledTable(_db)) {
+            return false;
+        }
+        bool read = false;
+        const auto own = _db.selectFirst(
+            QStringLiteral("SELECT u.id AS id, EXISTS (SELECT 1 FROM UnsettledSaleCustomers g "
+                           "WHERE g.id = u.id AND g.phone = u.phone) AS unsettled FROM StoreUsers "
+                           "u WHERE u.phone = ? LIMIT 1"),
+            {phone}, &read);
+        if (!read) {
+            return false;
+        }
+        if (own && jsonnum::intOr(own->value(QStringLiteral("unsettled"))) == 0) {
+            result = WriteResult::NothingToChange;
+            return true;
+        }
+        // The id the server gave: the first from the sale's moment that no settled customer
+        // holds (a guess of this device's holds it only until now).
+        qint64 id = preferredId;
+        IdHolder holder;
+        for (;; ++id) {
+            holder = holderOf(_db, id);
+            if (!holder.read) {
+                return false;
+            }
+            if (!holder.phone || holder.unsettled) {
+                break;
+            }
+        }
+        if (holder.phone && *holder.phone != phone) {
+            const std::optional<qint64> elsewhere = freeIdFrom(_db, id + 1);
+            if (!elsewhere || !moveStoreUser(_db, id, *elsewhere)) {
+                return false;
+            }
+        }
+        if (own) {
+            const qint64 ownId = jsonnum::intOr(own->value(QStringLiteral("id")));
+            if ((ownId != id && !moveStoreUser(_db, ownId, id)) ||
+                !_db.exec(QStringLiteral("DELETE FROM UnsettledSaleCustomers WHERE id = ?"),
+                          {id})) {
+                return false;
+            }
+        } else {
+            StoreUser user;
+            user.id = id;
+            user.seqId = 0;
+            user.name = name;
+            user.phone = phone;
+            user.selected = true;
+            if (!insertStoreUser(user)) {
+                return false;
+            }
         }
         result = WriteResult::Written;
         return true;
@@ -217,11 +336,22 @@ bool CustomerStore::spendUserLottery(const QString& phone, qint64 amount) {
 }
 
 WriteResult CustomerStore::increaseUserLotteryIfPossible(qint64 id, qint64 amount) {
+    return _raiseLottery(QStringLiteral("id"), id, amount);
+}
+
+WriteResult CustomerStore::increaseUserLotteryByPhone(const QString& phone, qint64 amount) {
+    return _raiseLottery(QStringLiteral("phone"), phone, amount);
+}
+
+WriteResult CustomerStore::_raiseLottery(const QString& column, const QVariant& key,
+                                         qint64 amount) {
+    // `column` is one of two fixed names, never a value from outside.
     WriteResult result = WriteResult::NothingToChange;
     const bool ok = _db.transaction([&]() {
         bool readOk = false;
         const auto row = _db.selectFirst(
-            QStringLiteral("SELECT lottery FROM StoreUsers WHERE id = ? LIMIT 1"), {id}, &readOk);
+            QStringLiteral("SELECT id, lottery FROM StoreUsers WHERE %1 = ? LIMIT 1").arg(column),
+            {key}, &readOk);
         if (!readOk) {
             return false;
         }
@@ -230,7 +360,7 @@ WriteResult CustomerStore::increaseUserLotteryIfPossible(qint64 id, qint64 amoun
         }
         const qint64 credit = jsonnum::intOr(row->value(QStringLiteral("lottery")), 0);
         result = _db.run(QStringLiteral("UPDATE StoreUsers SET lottery = ? WHERE id = ?"),
-                         {credit + amount, id})
+                         {credit + amount, row->value(QStringLiteral("id"))})
                      .written();
         return result != WriteResult::Failed;
     });
@@ -424,6 +554,31 @@ ReadResult<QList<StoreUser>> readCustomerPage(QSqlDatabase connection,
         "Error loading page: ");
 }
 
+// The customers numbered after `seqIdAbove` in the order, then the first `count` of the others.
+ReadResult<QList<StoreUser>> readCustomersAgain(QSqlDatabase connection,
+                                                CustomerStore::CustomerOrder order,
+                                                qint64 seqIdAbove, int count) {
+    ReadResult<QList<StoreUser>> newer = usersOf(
+        dbrecords::selectResult(
+            connection, customerSelect(order, QStringLiteral("WHERE su.seqId > ?")), {seqIdAbove}),
+        "Error reading new customers: ");
+    if (!newer.ok) {
+        return newer;
+    }
+    const ReadResult<QList<StoreUser>> others = usersOf(
+        dbrecords::selectResult(
+            connection,
+            customerSelect(order, QStringLiteral("WHERE su.seqId IS NULL OR su.seqId <= ?")) +
+                QStringLiteral(" LIMIT ?"),
+            {seqIdAbove, std::max(0, count)}),
+        "Error reading customers: ");
+    if (!others.ok) {
+        return others;
+    }
+    newer.value.append(others.value);
+    return newer;
+}
+
 ReadResult<QList<StoreUser>> readCustomerSearch(QSqlDatabase connection, const QString& pattern,
                                                 CustomerStore::CustomerOrder order) {
     return usersOf(
@@ -457,6 +612,22 @@ QFuture<ReadResult<QList<StoreUser>>> CustomerStore::readStoreUsersPageAsync(Cus
     return dbrecords::readOnWorker(_db, [order, offset](QSqlDatabase connection) {
         return readCustomerPage(connection, order, offset);
     });
+}
+
+QFuture<ReadResult<QList<StoreUser>>> CustomerStore::readStoreUsersAgainAsync(CustomerOrder order,
+                                                                              qint64 seqIdAbove,
+                                                                              int count) {
+    return dbrecords::readOnWorker(_db, [order, seqIdAbove, count](QSqlDatabase connection) {
+        return readCustomersAgain(connection, order, seqIdAbove, count);
+    });
+}
+
+ReadResult<qint64> CustomerStore::readLastSeqId() {
+    bool ok = false;
+    const QVariant last =
+        _db.selectValue(QStringLiteral("SELECT MAX(seqId) FROM StoreUsers"), {}, &ok);
+    return ok ? ReadResult<qint64>::success(jsonnum::intOr(last))
+              : ReadResult<qint64>::failure(_db.lastError());
 }
 
 ReadResult<QList<StoreUser>> CustomerStore::searchStoreUsers(const QString& pattern,

@@ -29,11 +29,18 @@ public:
     // Name, phone and address only: number, selection and club credit stay as stored.
     [[nodiscard]] bool updateStoreUserDetails(qint64 id, const QString& name, const QString& phone,
                                               const QString& address);
-    // A sale's customer that no stored customer matches by phone becomes one, under `preferredId`
-    // when no customer has that id, else the next free id: a stored customer is never replaced.
-    // NothingToChange for an empty phone or one a customer already has.
+    // The counter's customer of a sale not broadcast yet, when no stored customer has the phone:
+    // made under `preferredId`, else the next free id (a stored customer is never replaced), and
+    // kept as unsettled until settleSaleCustomer. NothingToChange for an empty phone or one a
+    // customer already has.
     WriteResult addSaleCustomer(const QString& phone, const QString& name, const QString& address,
                                 qint64 preferredId);
+    // A broadcast sale's customer, applied in the broadcasts' order as the server numbers it:
+    // the first id from `preferredId` that no settled customer holds. An unsettled customer of
+    // another phone on that id moves to the next free id; this phone's unsettled one takes the
+    // id and is settled; otherwise a new customer is made. NothingToChange for an empty phone or
+    // a settled customer of the phone.
+    WriteResult settleSaleCustomer(const QString& phone, const QString& name, qint64 preferredId);
     // Gives a stored customer another id (the server's for one saved here first); the rest stays.
     [[nodiscard]] bool renumberStoreUser(qint64 fromId, qint64 toId);
     // 30 customers per page, largest id first.
@@ -54,6 +61,8 @@ public:
     [[nodiscard]] bool spendUserLottery(const QString& phone, qint64 amount);
     // Adds to the club credit of a customer stored here (NothingToChange for any other).
     WriteResult increaseUserLotteryIfPossible(qint64 id, qint64 amount);
+    // The same for the customer of a phone.
+    WriteResult increaseUserLotteryByPhone(const QString& phone, qint64 amount);
     [[nodiscard]] bool insertOrUpdateTransaction(const QVariantMap& transaction);
     QList<QVariantMap> getTransactionsByPhone(const QString& phone);
     QList<QVariantMap> getUsersWithDebt();
@@ -83,6 +92,12 @@ public:
     static CustomerOrder customerOrderFromKey(const QString& key);
     ReadResult<QList<StoreUser>> readStoreUsersPage(CustomerOrder order, int offset);
     QFuture<ReadResult<QList<StoreUser>>> readStoreUsersPageAsync(CustomerOrder order, int offset);
+    // The list read again as the store stands: the customers numbered after `seqIdAbove` (made
+    // since the list began), then the first `count` of the others, each part in the order.
+    QFuture<ReadResult<QList<StoreUser>>> readStoreUsersAgainAsync(CustomerOrder order,
+                                                                   qint64 seqIdAbove, int count);
+    // The highest customer number (indexed), 0 for none.
+    ReadResult<qint64> readLastSeqId();
     // At most 50 customers whose lower-case name, phone or row id is LIKE `pattern` (bound as a
     // value; its "%" and "_" act as wildcards), in the order given. Scans the customers, so on a
     // worker.
@@ -97,5 +112,7 @@ public:
     std::optional<PhoneInvoiceTotals> getPhoneInvoiceTotals(const QString& phone);
 
 private:
+    WriteResult _raiseLottery(const QString& column, const QVariant& key, qint64 amount);
+
     DB& _db;
 };

@@ -458,25 +458,38 @@ BranchResult updateProductSerial(const BroadcastContext& ctx) {
 }
 
 BranchResult updateWinnersLottery(const BroadcastContext& ctx) {
-    QList<std::pair<qint64, qint64>> winners;
+    struct Winner {
+        qint64 userId = 0;
+        QString phone;
+        qint64 prize = 0;
+    };
+    QList<Winner> winners;
     for (const QVariant& v : requireList(ctx.data, QStringLiteral("details"))) {
         if (v.typeId() != QMetaType::QVariantMap)
             throw BroadcastReadError(QStringLiteral("field \"details\": maps expected"));
         const QVariantMap m = v.toMap();
-        winners.append(
-            {requireInt(m, QStringLiteral("userId")), requireInt(m, QStringLiteral("discount"))});
+        winners.append({requireInt(m, QStringLiteral("userId")),
+                        textOr(m, QStringLiteral("phone"), QString()),
+                        requireInt(m, QStringLiteral("discount"))});
     }
     DB& db = DB::instance();
-    // A winner not stored here gets nothing; the others are credited. A failed credit fails the
-    // broadcast, so it is applied again rather than lost.
-    for (const auto& [userId, prize] : std::as_const(winners))
-        need(CustomerStore(db).increaseUserLotteryIfPossible(userId, prize),
-             "increaseUserLotteryIfPossible");
+    // A customer is known by phone: a winner that carries one is credited by it, so the prize
+    // reaches the same person on a device that numbered the customer otherwise. A winner not
+    // stored here gets nothing. A failed credit fails the broadcast, so it is applied again
+    // rather than lost.
+    for (const Winner& w : std::as_const(winners)) {
+        if (w.phone.isEmpty())
+            need(CustomerStore(db).increaseUserLotteryIfPossible(w.userId, w.prize),
+                 "increaseUserLotteryIfPossible");
+        else
+            need(CustomerStore(db).increaseUserLotteryByPhone(w.phone, w.prize),
+                 "increaseUserLotteryByPhone");
+    }
     need(AccountStore(db).updateLastClubDate(), "updateLastClubDate");
     // The winners credited, so the club screen that sent them knows its own answer.
     QVariantList details;
-    for (const auto& [userId, prize] : std::as_const(winners))
-        details.append(QVariantMap{{"userId", userId}, {"discount", prize}});
+    for (const Winner& w : std::as_const(winners))
+        details.append(QVariantMap{{"userId", w.userId}, {"discount", w.prize}});
     ctx.service.invoke(busevent::approvedUpdateWinnersLottery, {{"details", details}});
     return BranchResult::Applied;
 }

@@ -126,19 +126,25 @@ SaleHeader readSaleHeader(const QVariantMap& data) {
     return h;
 }
 
-// Stores a sale this device did not hold; the club discount it took is spent from its customer's
-// credit here, once, as the sale itself is stored once (an offline copy spent it when it was made).
 // A customer that only the selling device stored (the counter keeps a new phone as a customer
-// there) becomes one here too, named as the sale names it and numbered as the counter numbers it
-// (the sale's moment), or no other device would list them among the debtors.
-void storeNewSale(DB& db, const StoreMainInvoice& inv, const QVariantMap& data) {
-    need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
-    need(CustomerStore(db).spendUserLottery(inv.phone, inv.clubOff), "spendUserLottery");
+// there) becomes one on every device, named as the sale names it and numbered as the server
+// numbers it: from the sale's moment, in the broadcasts' order, so two phones sold in the same
+// second hold the same ids everywhere (the seller's own guess yields, see settleSaleCustomer).
+void settleSaleCustomer(DB& db, const QString& phone, const QString& date, const QString& time,
+                        const QVariantMap& data) {
     const QString name = isAbsent(data, QStringLiteral("userName"))
                              ? QString()
                              : textForm(data.value(QStringLiteral("userName")));
-    const qint64 id = salecustomer::idOf(inv.date, inv.time, QDateTime::currentSecsSinceEpoch());
-    need(CustomerStore(db).addSaleCustomer(inv.phone, name, QString(), id), "addSaleCustomer");
+    const qint64 id = salecustomer::idOf(date, time, QDateTime::currentSecsSinceEpoch());
+    need(CustomerStore(db).settleSaleCustomer(phone, name, id), "settleSaleCustomer");
+}
+
+// Stores a sale this device did not hold; the club discount it took is spent from its customer's
+// credit here, once, as the sale itself is stored once (an offline copy spent it when it was made).
+void storeNewSale(DB& db, const StoreMainInvoice& inv, const QVariantMap& data) {
+    need(SaleInvoiceStore(db).insertStoreMainInvoice(inv), "insertStoreMainInvoice");
+    need(CustomerStore(db).spendUserLottery(inv.phone, inv.clubOff), "spendUserLottery");
+    settleSaleCustomer(db, inv.phone, inv.date, inv.time, data);
 }
 
 // The server sent the sale's invoice SMS ("sendFactor"): the store's credit, which the server
@@ -186,6 +192,7 @@ void registerOfflineCopy(const BroadcastContext& ctx, const StoreMainInvoice& lo
              "deleteStoreMainInvoiceById");
     if (SaleInvoiceStore(db).updateStoreMainInvoiceByPaymentItems(payId, invoiceId) < 1)
         throw BroadcastWriteError(QStringLiteral("offline sale was not registered"));
+    settleSaleCustomer(db, header ? header->phone : local.phone, local.date, local.time, ctx.data);
     if (!header)
         return;
     need(SaleInvoiceStore(db).updateStoreMainInvoiceById(

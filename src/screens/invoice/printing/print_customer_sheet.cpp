@@ -144,14 +144,10 @@ void PrintCustomerSheet::_saveCustomer(const QString& name, const QString& phone
     const std::optional<StoreUser> known = CustomerStore(_db).getStoreUserByPhone(phone);
     bool saved = true;
     if (!known) {
-        StoreUser user;
-        user.id = _owner->clock().now().toSecsSinceEpoch();
-        user.seqId = 0;
-        user.name = name;
-        user.phone = phone;
-        user.address = QString();
-        user.selected = true;
-        saved = CustomerStore(_db).insertStoreUser(user);
+        // Saved here only: its id yields to the one a sale's broadcast gives the phone.
+        saved = CustomerStore(_db).addSaleCustomer(phone, name, QString(),
+                                                   _owner->clock().now().toSecsSinceEpoch()) !=
+                WriteResult::Failed;
     } else if (known->name != name) {
         saved = CustomerStore(_db).updateStoreUser(known->id, name, known->address);
     }
