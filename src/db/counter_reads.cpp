@@ -61,12 +61,3 @@ QList<QVariantMap> CounterReads::customersMatching(const QString& text) const {
                        "WHERE id = ? OR seqId = ? LIMIT 10"),
         {number, number});
 }
-
-QList<QVariantMap> CounterReads::deviceInvoicesWithSeq(const QString& deviceCode,
-                                                       qint64 seqId) const {
-    // The condition is the device index's expression, so the look-up stays small.
-    return _db.selectRows(
-        QStringLiteral("SELECT id, seqId, allOrders FROM StoreMainInvoices WHERE deviceCode = ? "
-                       "AND CAST(seqId AS INTEGER) = ?"),
-        {deviceCode, seqId});
-}

@@ -17,9 +17,6 @@ public:
     // every character matched as itself; else those whose id or sequence number is the number.
     QList<QVariantMap> customersMatching(const QString& text) const;
 
-    // The id, seqId and allOrders of this device's invoices that carry the sequence number.
-    QList<QVariantMap> deviceInvoicesWithSeq(const QString& deviceCode, qint64 seqId) const;
-
 private:
     DB& _db;
 };

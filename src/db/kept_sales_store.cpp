@@ -2,6 +2,7 @@
 
 #include "db/db.h"
 #include "db/product_store.h"
+#include "db/sent_sale_match.h"
 #include "util/json_number.h"
 
 #include <QJsonArray>
@@ -133,16 +134,28 @@ bool KeptSalesStore::restoreFor(qint64 accountId) {
             }
             QVariantMap row = *read;
             const QString payId = row.value(QStringLiteral("paymentItems")).toString();
-            // The store holds it already: registered by the server before the download (the
-            // download brought it), or put back by a restore cut short and tried again.
-            const bool held =
-                !payId.isEmpty() &&
-                _db.selectFirst(QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE "
-                                               "paymentItems = ? LIMIT 1"),
-                                {payId}, &ok)
-                    .has_value();
+            // The store holds it already: put back by a restore cut short and tried again (under
+            // its pay id), or registered by the server before the download, whose row keeps no
+            // pay id: found as the counter finds a sale it sent.
+            bool held = !payId.isEmpty() &&
+                        _db.selectFirst(QStringLiteral("SELECT 1 FROM StoreMainInvoices WHERE "
+                                                       "paymentItems = ? LIMIT 1"),
+                                        {payId}, &ok)
+                            .has_value();
             if (!ok) {
                 return false;
+            }
+            const qint64 seqId = jsonnum::intOr(row.value(QStringLiteral("seqId")));
+            if (!held && seqId > 0) {
+                held =
+                    sentsale::find(
+                        _db, row.value(QStringLiteral("deviceCode")).toString(), seqId,
+                        sentsale::quantitiesOf(row.value(QStringLiteral("allOrders")).toString()),
+                        &ok)
+                        .has_value();
+                if (!ok) {
+                    return false;
+                }
             }
             if (!held) {
                 row.insert(QStringLiteral("isRegistered"), 0);

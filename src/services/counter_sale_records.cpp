@@ -1,20 +1,15 @@
 #include "services/counter_sale_records.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
 
 #include <algorithm>
-#include <cmath>
 
 #include "constants.h"
-#include "db/counter_reads.h"
 #include "db/customer_store.h"
 #include "db/db.h"
 #include "db/product_store.h"
 #include "db/sale_invoice_store.h"
+#include "db/sent_sale_match.h"
 #include "services/counter_sent_sale.h"
 #include "util/json_number.h"
 #include "util/money.h"
@@ -120,26 +115,9 @@ std::optional<qint64> CounterSaleRecords::storedSaleNumber(const QString& payId,
         wanted[line.id] += line.pSaleCount;
     }
     const QString deviceCode = constants::user().deviceCode.value_or(QString());
-    const QList<QVariantMap> rows = CounterReads(db).deviceInvoicesWithSeq(deviceCode, sentSeqId);
-    for (const QVariantMap& row : rows) {
-        QHash<qint64, double> stored;
-        const QJsonArray sold =
-            QJsonDocument::fromJson(row.value(QStringLiteral("allOrders")).toString().toUtf8())
-                .array();
-        for (const QJsonValue& item : sold) {
-            const QJsonObject line = item.toObject();
-            stored[jsonnum::intOr(line.value(QStringLiteral("productId")).toVariant(), 0)] +=
-                jsonnum::realOr(line.value(QStringLiteral("count")).toVariant(), 0);
-        }
-        bool same = stored.size() == wanted.size();
-        for (auto it = wanted.cbegin(); same && it != wanted.cend(); ++it) {
-            same =
-                stored.contains(it.key()) && std::abs(stored.value(it.key()) - it.value()) < 1e-6;
-        }
-        if (same) {
-            return numberOf(jsonnum::intOr(row.value(QStringLiteral("id")), 0),
-                            jsonnum::intOr(row.value(QStringLiteral("seqId")), 0));
-        }
+    if (const auto row = sentsale::find(db, deviceCode, sentSeqId, wanted)) {
+        return numberOf(jsonnum::intOr(row->value(QStringLiteral("id")), 0),
+                        jsonnum::intOr(row->value(QStringLiteral("seqId")), 0));
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/sale_follower.h"
 #include "db/db.h"
 #include "screens/auth/busy_indicator.h"
 #include "screens/components/page_back_button.h"
@@ -186,7 +187,52 @@ StoreUsersList::StoreUsersList(DB& db, const InvoiceScreenServices& services, QW
             _followStoredUser(jsonnum::readInt(data.value(QStringLiteral("userId"))).value_or(0));
         },
         this));
+    // A sale makes customers (here or on another device) and settles the id of one made here:
+    // after any change of the store the rows shown are read again.
+    _seqIdMark = CustomerStore(_db).readLastSeqId().value;
+    new SaleFollower(
+        this, [this] { _readShownAgain(); }, &bus);
     _loadUsersPage();
+}
+
+void StoreUsersList::_readShownAgain() {
+    if (!_search->text().trimmed().isEmpty()) {
+        _runSearch(_search->text());
+    }
+    // Every page read so far again, at least the first; a page still under way is dropped.
+    const int count =
+        int(std::max<qsizetype>(1, (_loaded.size() + kPageSize - 1) / kPageSize)) * kPageSize;
+    const quint64 generation = ++_generation;
+    _loading = true;
+    const qint64 mark = _seqIdMark;
+    workerresult::onResult(
+        this,
+        CustomerStore(_db).readStoreUsersAgainAsync(CustomerStore::customerOrderFromKey(_sortKey),
+                                                    mark, count),
+        [this, generation, count, mark](const ReadResult<QList<StoreUser>>& read) {
+            if (generation != _generation) {
+                return;
+            }
+            _loading = false;
+            if (!read.ok) {
+                return;  // logged by the read; the rows shown stay
+            }
+            const auto others =
+                std::count_if(read.value.cbegin(), read.value.cend(),
+                              [mark](const StoreUser& u) { return u.seqId <= mark; });
+            _end = others < count;
+            _page = count / kPageSize + 1;
+            const auto same = [](const StoreUser& a, const StoreUser& b) {
+                return a.id == b.id && a.name == b.name && a.phone == b.phone &&
+                       a.address == b.address;
+            };
+            const bool changed = !std::equal(_loaded.cbegin(), _loaded.cend(), read.value.cbegin(),
+                                             read.value.cend(), same);
+            _loaded = read.value;
+            if (changed) {
+                _showList();
+            }
+        });
 }
 
 bool StoreUsersList::_holds(qint64 id) const {

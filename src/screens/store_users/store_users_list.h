@@ -71,6 +71,9 @@ private:
     void _followStoredUser(qint64 id);
     // Whether a customer of this id is held already.
     bool _holds(qint64 id) const;
+    // The rows shown read again as the store now holds them, those made since the list began
+    // first.
+    void _readShownAgain();
 
     DB& _db;
     InvoiceScreenServices _services;
@@ -83,6 +86,8 @@ private:
     // Each sort change starts a new generation; a page read for an older one is dropped.
     quint64 _generation = 0;
     quint64 _searchGeneration = 0;
+    // The highest customer number when the list began: customers numbered after it are new.
+    qint64 _seqIdMark = 0;
     QTimer _debounce;
 
     QLineEdit* _search = nullptr;

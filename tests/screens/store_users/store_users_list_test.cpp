@@ -6,6 +6,11 @@
 #include "db/customer_store.h"
 #include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
+#include "bus/bus_events.h"
+#include "constants.h"
+#include "models/sale_customer_id.h"
+#include "support/broadcast_fixture.h"
+#include "support/other_device_sale.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -210,6 +215,43 @@ private slots:
         const auto stored = CustomerStore(DB::instance()).getStoreUserById(3);
         QCOMPARE(stored->name, QStringLiteral("Kourosh"));
         QCOMPARE(stored->address, QStringLiteral("Yazd"));
+    }
+
+    // Customers that sales make while the page lives show first, as the store holds them: one
+    // saved by this device's counter, and one another device's sale makes in the same second,
+    // which takes the id the first one was saved under (the rows follow the id it moved to).
+    void customersMadeBySalesShow() {
+        openStore(QStringLiteral("customer-sales"));
+        storeFive();
+        StoreUsersList list(DB::instance());
+        list.show();
+        QTRY_VERIFY(!list.isLoading());
+        QCOMPARE(list.loadedUsers().size(), 5);
+
+        const qint64 second =
+            salecustomer::idOf(QStringLiteral("2025-03-07"), QStringLiteral("09:10"), 0);
+        QCOMPARE(
+            CustomerStore(DB::instance())
+                .addSaleCustomer(QStringLiteral("0966"), QStringLiteral("Zed"), QString(), second),
+            WriteResult::Written);
+        const bfix::Applied sale = bfix::apply(otherDeviceSale(
+            900, 1, QStringLiteral(R"([{"productId":1,"basePrice":1500,"count":1}])"),
+            QStringLiteral("0977")));
+        QVERIFY2(sale.ok, qPrintable(sale.error));
+        constants::newService().invoke(busevent::socketActivity);
+
+        const auto shown = [&list] {
+            QStringList rows;
+            for (const StoreUser& user : list.loadedUsers())
+                rows << QStringLiteral("%1 %2").arg(user.phone).arg(user.id);
+            return rows.join(QLatin1String(", "));
+        };
+        const QString expected =
+            QStringLiteral("0977 %1, 0966 %2, 0922 2, 0911 1, 0933 3, 0944 4, 0944 5")
+                .arg(second)
+                .arg(second + 1);
+        QTRY_COMPARE(shown(), expected);
+        QCOMPARE(list.rows().size(), 7);
     }
 
     void initialsAndGradients_data() {
