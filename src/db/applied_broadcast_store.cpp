@@ -50,34 +50,77 @@ bool AppliedBroadcastStore::storeCountOrder(qint64 productId, qint64 runningNumb
                     {productId, runningNumber});
 }
 
-ReadResult<qint64> AppliedBroadcastStore::priceOrder(qint64 productId) {
-    return wholeOf(_db,
-                   QStringLiteral("SELECT priceNumber FROM StockCountOrder WHERE productId = ?"),
-                   {productId});
+namespace {
+
+// The column that orders a product's sale or buy prices.
+QString priceColumn(AppliedBroadcastStore::PriceKind kind) {
+    return kind == AppliedBroadcastStore::PriceKind::Sale ? QStringLiteral("salePriceNumber")
+                                                          : QStringLiteral("productionPriceNumber");
 }
 
-bool AppliedBroadcastStore::storePriceOrder(qint64 productId, qint64 runningNumber) {
-    return _db.exec(QStringLiteral("INSERT INTO StockCountOrder (productId, runningNumber, "
-                                   "priceNumber) VALUES (?, 0, ?) ON CONFLICT (productId) DO "
-                                   "UPDATE SET priceNumber = excluded.priceNumber"),
-                    {productId, runningNumber});
+}  // namespace
+
+ReadResult<qint64> AppliedBroadcastStore::priceOrder(qint64 productId, PriceKind kind) {
+    return wholeOf(
+        _db,
+        QStringLiteral("SELECT %1 FROM StockCountOrder WHERE productId = ?").arg(priceColumn(kind)),
+        {productId});
+}
+
+ReadResult<QSet<qint64>> AppliedBroadcastStore::productsWithNewerPrices(qint64 runningNumber,
+                                                                        PriceKind kind) {
+    bool ok = false;
+    const QList<QVariantMap> rows = _db.selectRows(
+        QStringLiteral("SELECT productId FROM StockCountOrder WHERE %1 > ?").arg(priceColumn(kind)),
+        {runningNumber}, &ok);
+    if (!ok)
+        return ReadResult<QSet<qint64>>::failure(_db.lastError());
+    QSet<qint64> ids;
+    for (const QVariantMap& row : rows)
+        ids.insert(row.value(QStringLiteral("productId")).toLongLong());
+    return ReadResult<QSet<qint64>>::success(ids);
+}
+
+bool AppliedBroadcastStore::storePriceOrder(const QList<qint64>& productIds, qint64 runningNumber,
+                                            PriceKind kind) {
+    if (productIds.isEmpty())
+        return true;
+    // One statement for the whole list (a bulk price change names thousands of products).
+    QString ids = QStringLiteral("[");
+    for (const qint64 id : productIds) {
+        if (ids.size() > 1)
+            ids += QLatin1Char(',');
+        ids += QString::number(id);
+    }
+    ids += QLatin1Char(']');
+    return _db.exec(QStringLiteral("INSERT INTO StockCountOrder (productId, runningNumber, %1) "
+                                   "SELECT value, 0, ? FROM json_each(?) WHERE true ON CONFLICT "
+                                   "(productId) DO UPDATE SET %1 = excluded.%1")
+                        .arg(priceColumn(kind)),
+                    {runningNumber, ids});
 }
 
 bool AppliedBroadcastStore::createCountOrderTable(DB& db) {
     if (!db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS StockCountOrder ("
                                 "productId INTEGER PRIMARY KEY, "
                                 "runningNumber INTEGER NOT NULL, "
-                                "priceNumber INTEGER NOT NULL DEFAULT 0)")))
+                                "salePriceNumber INTEGER NOT NULL DEFAULT 0, "
+                                "productionPriceNumber INTEGER NOT NULL DEFAULT 0)")))
         return false;
-    // A file made before prices were ordered gets the column; its products know no order yet.
-    bool read = false;
-    const QVariant has = db.selectValue(
-        QStringLiteral(
-            "SELECT COUNT(*) FROM pragma_table_info('StockCountOrder') WHERE name = 'priceNumber'"),
-        {}, &read);
-    if (!read)
-        return false;
-    return has.toLongLong() > 0 ||
-           db.exec(QStringLiteral(
-               "ALTER TABLE StockCountOrder ADD COLUMN priceNumber INTEGER NOT NULL DEFAULT 0"));
+    // A file made before prices were ordered gets the columns; its products know no order yet.
+    for (const PriceKind kind : {PriceKind::Sale, PriceKind::Production}) {
+        bool read = false;
+        const QVariant has = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM "
+                                                           "pragma_table_info('StockCountOrder') "
+                                                           "WHERE name = ?"),
+                                            {priceColumn(kind)}, &read);
+        if (!read)
+            return false;
+        if (has.toLongLong() == 0 &&
+            !db.exec(QStringLiteral("ALTER TABLE StockCountOrder ADD COLUMN %1 INTEGER NOT NULL "
+                                    "DEFAULT 0")
+                         .arg(priceColumn(kind))))
+            return false;
+    }
+    return true;
 }

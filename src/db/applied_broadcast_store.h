@@ -2,6 +2,8 @@
 
 #include "db/read_result.h"
 
+#include <QList>
+#include <QSet>
 #include <QtGlobal>
 
 class DB;
@@ -24,10 +26,15 @@ public:
     // known): a count made earlier never replaces it.
     ReadResult<qint64> countOrder(qint64 productId);
     [[nodiscard]] bool storeCountOrder(qint64 productId, qint64 runningNumber);
-    // The running number of the broadcast whose sale and buy prices (and previous prices) a
-    // product holds (0 when none is known): prices set earlier never replace them.
-    ReadResult<qint64> priceOrder(qint64 productId);
-    [[nodiscard]] bool storePriceOrder(qint64 productId, qint64 runningNumber);
+    // A product's sale price and its buy price are ordered apart: a broadcast may set either.
+    enum class PriceKind { Sale, Production };
+    // The running number of the broadcast whose price of that kind (and previous price) a product
+    // holds (0 when none is known): a price set earlier never replaces it.
+    ReadResult<qint64> priceOrder(qint64 productId, PriceKind kind);
+    // The products that hold a price of that kind from a broadcast newer than `runningNumber`.
+    ReadResult<QSet<qint64>> productsWithNewerPrices(qint64 runningNumber, PriceKind kind);
+    [[nodiscard]] bool storePriceOrder(const QList<qint64>& productIds, qint64 runningNumber,
+                                       PriceKind kind);
 
     // The table of count and price orders, beside the schema's tables: made (or given its price
     // column) on every open when missing.

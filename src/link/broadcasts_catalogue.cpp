@@ -168,14 +168,15 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
         const qint64 v = requireInt(data, QStringLiteral("off"));
         writes.push_back([&db, id, v] { return ProductStore(db).updateProductOff(id, v); });
     }
-    // Prices a newer broadcast set stay as they are; the other fields are written as they come.
+    // A price a newer broadcast set stays as it is; the other fields are written as they come.
     const PriceOrder priceOrder(ctx.runningNumber);
-    const bool pricesGiven = given("price") || given("productionPrice");
-    const bool pricesCurrent = pricesGiven && priceOrder.mayWrite(id);
+    const bool saleCurrent = given("price") && priceOrder.mayWrite(id, PriceOrder::Kind::Sale);
+    const bool productionCurrent =
+        given("productionPrice") && priceOrder.mayWrite(id, PriceOrder::Kind::Production);
     if (given("price")) {
         const qint64 v = boundedPrice(data.value(QStringLiteral("price")), QStringLiteral("price"));
         const qint64 past = storedProduct().price;
-        if (pricesCurrent)
+        if (saleCurrent)
             writes.push_back([&db, id, v, past] {
                 return ProductStore(db).updatePastSalePrice(id, past) &&
                        ProductStore(db).updateProductSalePrice(id, v);
@@ -184,7 +185,7 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
     if (given("productionPrice")) {
         const qint64 v = requireInt(data, QStringLiteral("productionPrice"));
         const qint64 past = storedProduct().productionPrice;
-        if (pricesCurrent)
+        if (productionCurrent)
             writes.push_back([&db, id, v, past] {
                 return ProductStore(db).updatePastProductionPrice(id, past) &&
                        ProductStore(db).updateProductProductionPrice(id, v);
@@ -212,8 +213,10 @@ BranchResult updateStoreProduct(const BroadcastContext& ctx) {
         writes.push_back([&db, id, v] { return ProductStore(db).updateProductItems(id, v); });
     }
     for (const auto& write : writes) need(write(), "updateStoreProduct");
-    if (pricesCurrent)
-        priceOrder.record(id);
+    if (saleCurrent)
+        priceOrder.record({id}, PriceOrder::Kind::Sale);
+    if (productionCurrent)
+        priceOrder.record({id}, PriceOrder::Kind::Production);
 
     ctx.service.invoke(busevent::updateStoreProduct, data);
     // The product's id lets an open sheet tell its own product's update from another's.
@@ -386,7 +389,15 @@ BranchResult bulkIncreasePrice(const BroadcastContext& ctx) {
         prices.append({integerFromText(m.value(QStringLiteral("id")), QStringLiteral("id")),
                        boundedPrice(m.value(QStringLiteral("price")), QStringLiteral("price"))});
     }
+    // A sale price a newer broadcast set stays (read as one set: a bulk change names thousands).
+    const PriceOrder priceOrder(ctx.runningNumber);
+    const QSet<qint64> newer = priceOrder.heldNewer(PriceOrder::Kind::Sale);
+    if (!newer.isEmpty())
+        prices.removeIf([&](const auto& price) { return newer.contains(price.first); });
+    QList<qint64> written;
+    for (const auto& price : std::as_const(prices)) written.append(price.first);
     need(ProductStore(DB::instance()).updateProductSalePrices(prices), "updateProductSalePrices");
+    priceOrder.record(written, PriceOrder::Kind::Sale);
     ctx.service.invoke(event, {{"updatedProducts", *list}});
     return BranchResult::Applied;
 }

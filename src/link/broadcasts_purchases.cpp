@@ -61,21 +61,22 @@ void storeNewPrices(const LinePrices& line, const PriceOrder& order) {
     if (!line.salePrice && !line.productionPrice)
         return;
     const auto product = ProductStore(db).getProductById(line.productId);
-    if (!product || !order.mayWrite(line.productId))
+    if (!product)
         return;
-    if (line.salePrice) {
+    if (line.salePrice && order.mayWrite(line.productId, PriceOrder::Kind::Sale)) {
         need(ProductStore(db).updatePastSalePrice(line.productId, product->price),
              "updatePastSalePrice");
         need(ProductStore(db).updateProductSalePrice(line.productId, *line.salePrice),
              "updateProductSalePrice");
+        order.record({line.productId}, PriceOrder::Kind::Sale);
     }
-    if (line.productionPrice) {
+    if (line.productionPrice && order.mayWrite(line.productId, PriceOrder::Kind::Production)) {
         need(ProductStore(db).updatePastProductionPrice(line.productId, product->productionPrice),
              "updatePastProductionPrice");
         need(ProductStore(db).updateProductProductionPrice(line.productId, *line.productionPrice),
              "updateProductProductionPrice");
+        order.record({line.productId}, PriceOrder::Kind::Production);
     }
-    order.record(line.productId);
 }
 
 ProductAmount readLine(const QVariant& item, const char* list) {
@@ -145,8 +146,8 @@ QVariantMap forwarded(const QVariantMap& data, std::initializer_list<const char*
 }
 
 // Stock raised by hand or by production: the old prices become the previous ones, then stock and
-// prices take the new values. A product without a local row gets nothing written; one that holds
-// a newer broadcast's prices keeps them (and its count, when that is newer too).
+// prices take the new values. A product without a local row gets nothing written; a price (or a
+// count) a newer broadcast set stays.
 void raiseStock(const BroadcastContext& ctx, qint64 productId, double newCount) {
     const QVariantMap& data = ctx.data;
     DB& db = DB::instance();
@@ -158,19 +159,25 @@ void raiseStock(const BroadcastContext& ctx, qint64 productId, double newCount) 
     const double newProductionPrice = numberFromText(
         data.value(QStringLiteral("newProductionPrice")), QStringLiteral("newProductionPrice"));
     const PriceOrder order(ctx.runningNumber);
-    if (!order.mayWrite(productId)) {
-        ServerStock(ctx.runningNumber).store(productId, newCount);
-        return;
-    }
-    need(ProductStore(db).updatePastProductionPrice(productId, product->productionPrice),
-         "updatePastProductionPrice");
-    need(ProductStore(db).updatePastSalePrice(productId, product->price), "updatePastSalePrice");
+    const bool production = order.mayWrite(productId, PriceOrder::Kind::Production);
+    const bool sale = order.mayWrite(productId, PriceOrder::Kind::Sale);
+    if (production)
+        need(ProductStore(db).updatePastProductionPrice(productId, product->productionPrice),
+             "updatePastProductionPrice");
+    if (sale)
+        need(ProductStore(db).updatePastSalePrice(productId, product->price),
+             "updatePastSalePrice");
     ServerStock(ctx.runningNumber).store(productId, newCount);
-    need(ProductStore(db).updateProductSalePrice(productId, newSalePrice),
-         "updateProductSalePrice");
-    need(ProductStore(db).updateProductProductionCount(productId, newProductionPrice),
-         "updateProductProductionCount");
-    order.record(productId);
+    if (sale) {
+        need(ProductStore(db).updateProductSalePrice(productId, newSalePrice),
+             "updateProductSalePrice");
+        order.record({productId}, PriceOrder::Kind::Sale);
+    }
+    if (production) {
+        need(ProductStore(db).updateProductProductionCount(productId, newProductionPrice),
+             "updateProductProductionCount");
+        order.record({productId}, PriceOrder::Kind::Production);
+    }
 }
 
 bool isAddChange(const QVariantMap& data) {

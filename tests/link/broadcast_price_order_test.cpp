@@ -83,6 +83,25 @@ private slots:
                            "8500,\"serial\":\"\",\"unitName\":\"\",\"productImage\":\"\","
                            "\"expiredDate\":\"\",\"temporaryId\":10}"}
             << "12000|10000|9000|8000|15";
+        // A newer broadcast that set only the sale price leaves the late raise its buy price.
+        QTest::newRow("the older raise after a newer edit of the sale price alone")
+            << QStringList{"{\"message\":\"updateStoreProduct\",\"productId\":1,\"name\":\"\","
+                           "\"category\":\"\",\"off\":\"\",\"price\":12000,\"productionPrice\":"
+                           "\"\",\"serial\":\"\",\"unitName\":\"\",\"productImage\":\"\","
+                           "\"expiredDate\":\"\",\"temporaryId\":11}",
+                           kOlderRaise}
+            << "12000|10000|8500|8000|12";
+        // A bulk change moves no previous price (the seed's is 0).
+        QTest::newRow("the older raise after a newer bulk change")
+            << QStringList{"{\"message\":\"bulkIncreasePrice\",\"updatedProducts\":[{\"id\":1,"
+                           "\"price\":12100}],\"temporaryId\":11}",
+                           kOlderRaise}
+            << "12100|0|8500|8000|12";
+        QTest::newRow("an older bulk change after the newer raise")
+            << QStringList{kNewerRaise,
+                           "{\"message\":\"bulkIncreasePrice\",\"updatedProducts\":[{\"id\":1,"
+                           "\"price\":11000}],\"temporaryId\":10}"}
+            << "12000|10000|9000|8000|15";
         // A newer sale set only the count: the late raise's prices are still the newest ones.
         QTest::newRow("the older raise after a newer sale")
             << QStringList{"{\"message\":\"addMainOrder\",\"deviceId\":\"device-B\",\"invoiceId\":"
