@@ -135,8 +135,11 @@ std::optional<MaterialStock> readMaterialStock(const QVariant& item) {
                          isAbsent(m, QStringLiteral("price")) ? std::nullopt : wholeNumber(price)};
 }
 
-QString nowText() {
-    return now().toString(Qt::ISODateWithMs);
+// When a purchase was added: the server's stamp the broadcast carries, so every device stores the
+// same; this device's now for a broadcast without one.
+QString addedDateOf(const QVariantMap& data) {
+    const QString given = textOr(data, QStringLiteral("addedDate"), QString());
+    return given.isEmpty() ? now().toString(Qt::ISODateWithMs) : given;
 }
 
 QVariantMap forwarded(const QVariantMap& data, std::initializer_list<const char*> keys) {
@@ -204,7 +207,7 @@ BranchResult addCheck(const BroadcastContext& ctx) {
     check.isPassed = requireInt(data, QStringLiteral("isPassed"));
     check.checkType = QStringLiteral("main");
     check.allLogs = jsonText(logs);
-    check.addedDate = nowText();
+    check.addedDate = addedDateOf(data);
 
     DB& db = DB::instance();
     // The purchased quantities are added to the stock, once: a purchase already stored here (a
@@ -404,7 +407,7 @@ BranchResult addInitFactorCheck(const BroadcastContext& ctx) {
                         ? QStringLiteral("[]")
                         : structuredJsonText(data.value(QStringLiteral("allLogs")), "allLogs");
     check.checkType = QStringLiteral("init");
-    check.addedDate = nowText();
+    check.addedDate = addedDateOf(data);
     // The new stock and price of each purchased material are written with the purchase, so every
     // device's stock follows it; an entry that cannot be read is skipped and the rest applied.
     QList<MaterialStock> stock;

@@ -182,6 +182,23 @@ private slots:
                "\"factorCode\":\"f\",\"providerId\":4,\"situation\":0}"
             << true << QStringList{"addInitCheckFinalMessage"}
             << QStringList{"SELECT allLogs FROM StoreCheck WHERE id=71 => []"};
+        // When a purchase was added is the server's stamp, the same on every device.
+        QTest::newRow("addCheck keeps the stamp it carries")
+            << QStringList{}
+            << QString(check.arg(logs))
+                   .replace("\"isPassed\":1,",
+                            "\"isPassed\":1,\"addedDate\":\"2025-03-09T10:11:12.345\",")
+            << true << QStringList{"addCheckApprove", "addCheckFinalMessage"}
+            << QStringList{
+                   "SELECT addedDate FROM StoreCheck WHERE id=70 => 2025-03-09T10:11:12.345"};
+        QTest::newRow("addInitFactorCheck keeps the stamp it carries")
+            << QStringList{}
+            << "{\"message\":\"addInitFactorCheck\",\"checkId\":71,\"checkDescription\":\"d\","
+               "\"factorCode\":\"f\",\"providerId\":4,\"situation\":0,\"addedDate\":"
+               "\"2025-03-09T10:11:12.345\"}"
+            << true << QStringList{"addInitCheckFinalMessage"}
+            << QStringList{
+                   "SELECT addedDate FROM StoreCheck WHERE id=71 => 2025-03-09T10:11:12.345"};
         QTest::newRow("deleteInitCheck skips a bad entry")
             << QStringList{storedCheck}
             << "{\"message\":\"deleteInitCheck\",\"checkId\":70,\"newCount\":[{\"productId\":30,"
