@@ -52,6 +52,7 @@
 //   changes (failBulkKey()).
 // - Purchases: "addFactorCheck" comes back as "addCheck" with a new "checkId", "providerId" taken
 //   from "selectedProviderId", "isPassed" 1 when "hasCheck" is "1" (else 0) and the lines as sent.
+//   Both kinds of purchase carry the "addedDate" the double stamps (stampAddedDate).
 //   The double remembers each purchase's lines and adds their counts to the stock it keeps; a
 //   line's new sale and purchase prices (positive whole numbers) become the product's prices it
 //   holds, as every device stores them, so a later bulk change starts from them;
@@ -133,6 +134,12 @@ qint64 nextId(AnswerContext& context) {
 
 bool hasValue(const QVariantMap& map, const QString& key) {
     return map.contains(key) && !map.value(key).isNull();
+}
+
+void stampAddedDate(QVariantMap& broadcast) {
+    if (!hasValue(broadcast, QStringLiteral("addedDate")))
+        broadcast.insert(QStringLiteral("addedDate"),
+                         QDateTime::currentDateTime().toString(Qt::ISODateWithMs));
 }
 
 void carryAs(QVariantMap& broadcast, const QString& sent, const QString& carried) {
@@ -288,7 +295,13 @@ QList<Outgoing> answerEditSale(const QVariantMap& received, AnswerContext& conte
         context.storeMemory.insert(QStringLiteral("stock"), stock);
         broadcast.insert(QStringLiteral("allNewProductCount"), counts);
     }
-    rememberSale(context, id, {{"lines", newLines}});
+    // A later download holds the sale as edited: its lines, discounts, cash part and credit flag.
+    QVariantMap edited{{"lines", newLines}};
+    for (const char* key : {"off", "clubOff", "debt", "hasDebt"}) {
+        if (hasValue(broadcast, QLatin1String(key)))
+            edited.insert(QLatin1String(key), broadcast.value(QLatin1String(key)));
+    }
+    rememberSale(context, id, edited);
     return {Outgoing{broadcast}};
 }
 
@@ -431,6 +444,7 @@ QList<Outgoing> answerNewPurchase(const QVariantMap& received, AnswerContext& co
     broadcast.insert(
         QStringLiteral("isPassed"),
         received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
+    stampAddedDate(broadcast);
     const QVariantList lines = purchaseLinesOf(received.value(QStringLiteral("allLogs")));
     moveStock(context, lines, 1.0);
     keepPurchasePrices(context, lines);

@@ -59,6 +59,10 @@ qint64 nextId(AnswerContext& context);
 bool hasValue(const QVariantMap& map, const QString& key);
 void carryAs(QVariantMap& broadcast, const QString& sent, const QString& carried);
 
+// A purchase's moment of registration ("addedDate", local time with milliseconds), stamped once by
+// the server so every device and a later download hold the same one.
+void stampAddedDate(QVariantMap& broadcast);
+
 // Looks the received message's "type" up in the table.
 QList<Outgoing> answerFor(const QVariantMap& received, AnswerContext& context);
 

@@ -1,7 +1,7 @@
 #include "server/http_routes.h"
 
-
 #include "models/group_sms_rules.h"
+#include "server/download_rows.h"
 #include "server/store_books.h"
 #include "server/store_keeping_answers.h"
 #include "server/store_profile_routes.h"
@@ -154,6 +154,9 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
         // The credit the home check reports, unless the fixture's summary names its own.
         if (!answer.contains(QStringLiteral("smsCount")))
             answer.insert(QStringLiteral("smsCount"), smsCreditNow(*store, state.server()));
+        // The queue's last number given out in the store, not the one it started the day with.
+        answer.insert(QStringLiteral("currentTurn"),
+                      lastTurn(books, store->summary.value(QStringLiteral("currentTurn"))));
         if (answer.contains(QStringLiteral("last_temp_id")) || mark > 0)
             answer.insert(QStringLiteral("last_temp_id"), mark);
         answer.insert(QStringLiteral("check"), true);

@@ -1,5 +1,6 @@
 #include "server/http_state.h"
 
+#include "server/download_rows.h"
 #include "server/store_books.h"
 #include "server/store_keeping_answers.h"
 #include "server/test_server.h"
@@ -182,6 +183,11 @@ void HttpState::addStore(const StoreFixture& store) {
     rememberOpenDebts(_server->storeMemory(store.userId),
                       store.rows.value(QStringLiteral("invoices")).toVariantList(),
                       store.rows.value(QStringLiteral("user_transactions")).toVariantList());
+    // Table orders are numbered on from the last queue number the store gave out.
+    rememberStartingTurn(
+        _server->storeMemory(store.userId), store.summary.value(QStringLiteral("currentTurn")),
+        store.rows.value(QStringLiteral("invoices")),
+        store.rows.value(QStringLiteral("waiting_invoices")), QDate::currentDate());
     // Purchases and production are answered from the raw materials the store downloads.
     _server->rememberInitProducts(
         store.userId, store.rows.value(QStringLiteral("init_products")).toVariantList());

@@ -88,6 +88,7 @@ QList<Outgoing> answerMaterialPurchase(const QVariantMap& received, AnswerContex
         broadcast.insert(
             QStringLiteral("situation"),
             received.value(QStringLiteral("hasCheck")).toString() == QLatin1String("1") ? 1 : 0);
+    stampAddedDate(broadcast);
     if (!hasValue(broadcast, QStringLiteral("newCount"))) {
         QVariantList newCount;
         QVariant logs = received.value(QStringLiteral("allLogs"));

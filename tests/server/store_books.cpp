@@ -1,5 +1,6 @@
 #include "server/store_books.h"
 
+#include "server/download_rows.h"
 #include "server/test_server.h"
 #include "util/json_number.h"
 
@@ -327,17 +328,19 @@ std::optional<DeviceNumber> deviceNumberOf(const QVariantMap& storeMemory,
 
 QJsonArray rowsNow(const QString& syncType, const QJsonArray& fixtureRows,
                    const QVariantMap& storeMemory) {
+    QJsonArray rows = fixtureRows;
     if (syncType == QLatin1String("products"))
-        return productsNow(fixtureRows, storeMemory);
-    if (syncType == QLatin1String("init_products"))
-        return materialsNow(fixtureRows, storeMemory);
-    if (syncType == QLatin1String("users"))
-        return customersNow(fixtureRows, storeMemory);
-    if (syncType == QLatin1String("invoices"))
-        return invoicesNow(fixtureRows, storeMemory);
-    if (syncType == QLatin1String("user_transactions"))
-        return transactionsNow(fixtureRows, storeMemory);
-    return fixtureRows;
+        rows = productsNow(fixtureRows, storeMemory);
+    else if (syncType == QLatin1String("init_products"))
+        rows = materialsNow(fixtureRows, storeMemory);
+    else if (syncType == QLatin1String("users"))
+        rows = customersNow(fixtureRows, storeMemory);
+    else if (syncType == QLatin1String("invoices"))
+        rows = invoicesNow(fixtureRows, storeMemory);
+    else if (syncType == QLatin1String("user_transactions"))
+        rows = transactionsNow(fixtureRows, storeMemory);
+    // Then what the day's broadcasts changed of the rows' other columns and of the other kinds.
+    return withChanges(syncType, rows, storeMemory);
 }
 
 }  // namespace testserver

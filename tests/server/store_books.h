@@ -41,8 +41,8 @@ std::optional<DeviceNumber> deviceNumberOf(const QVariantMap& storeMemory, const
 
 // The download rows of one kind as the store stands now: the fixture's rows with the counts,
 // prices and credit the double keeps, without deleted products and sales, and with what was
-// added since (products, raw materials, customers, registered sales, booked transactions).
-// Kinds the double does not follow are the fixture's rows.
+// added since (products, raw materials, customers, registered sales, booked transactions), then
+// every other change the day's broadcasts made to any kind (download_rows.h).
 QJsonArray rowsNow(const QString& syncType, const QJsonArray& fixtureRows,
                    const QVariantMap& storeMemory);
 

@@ -1,5 +1,6 @@
 #include "server/test_server.h"
 
+#include "server/download_rows.h"
 #include "server/http_routes.h"
 #include "server/store_keeping_answers.h"
 
@@ -154,29 +155,37 @@ qint64 TestServer::downloadMark(qint64 storeId, qint64 floor) {
     const auto isOrder = [&](const BacklogEntry& entry) {
         return entry.data.value(QStringLiteral("message")).toString() == kind;
     };
-    const QList<BacklogEntry> log = store(storeId).log;
+    Store& target = store(storeId);
     qint64 mark = floor;
-    for (const BacklogEntry& entry : log) {
+    for (const BacklogEntry& entry : std::as_const(target.log)) {
         if (!isOrder(entry))
             mark = std::max(mark, entry.id);
     }
-    // Each supplier order's newest state at or before the mark, and whether it comes again
-    // after it.
-    QMap<qint64, QVariantMap> before;
-    QSet<qint64> after;
-    for (const BacklogEntry& entry : log) {
+    // Each supplier order's newest state; the ones at or before the mark come again after it.
+    QMap<qint64, QVariantMap> newest;
+    QMap<qint64, qint64> newestAt;
+    for (const BacklogEntry& entry : std::as_const(target.log)) {
         if (!isOrder(entry))
             continue;
         const qint64 order = entry.data.value(QStringLiteral("invoiceId")).toLongLong();
-        if (entry.id <= mark)
-            before.insert(order, entry.data);
-        else
-            after.insert(order);
+        newest.insert(order, entry.data);
+        newestAt.insert(order, entry.id);
     }
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (after.contains(it.key()))
-            continue;
-        QVariantMap again = it.value();
+    QSet<qint64> moved;
+    for (auto it = newestAt.cbegin(); it != newestAt.cend(); ++it) {
+        if (it.value() <= mark)
+            moved.insert(it.key());
+    }
+    // The backlog holds one entry per order, its newest state: one the mark passed leaves its
+    // place empty (an entry with nothing to apply) rather than being kept twice, so the backlog
+    // does not grow by every order at each sign-in.
+    for (BacklogEntry& entry : target.log) {
+        if (isOrder(entry) &&
+            moved.contains(entry.data.value(QStringLiteral("invoiceId")).toLongLong()))
+            entry.data = {};
+    }
+    for (const qint64 order : std::as_const(moved)) {
+        QVariantMap again = newest.value(order);
         again.remove(QStringLiteral("temporaryId"));
         injectBroadcast(storeId, again);
     }
@@ -511,5 +520,7 @@ qint64 TestServer::number(qint64 storeId, QVariantMap& broadcast) {
     const qint64 id = target.nextTemporaryId++;
     broadcast.insert(QStringLiteral("temporaryId"), id);
     target.log << BacklogEntry{id, broadcast};
+    // A later download holds what the broadcast changed.
+    testserver::followInDownload(target.memory, broadcast);
     return id;
 }

@@ -93,10 +93,11 @@ public:
     QList<BacklogEntry> storedBroadcasts(qint64 storeId) const;
     // The running number a download of the store reflects (its summary's "last_temp_id"): the
     // newest broadcast the store's books hold, never below `floor` (the fixture's own). What no
-    // download kind carries, the supplier orders ("addNewProviderOrder"), is announced again
-    // after it, each order's newest state (a state the devices store insert-or-replace), so a
-    // device that signs in later still gets them; a run of them already at the end of the
-    // backlog is left to come from it.
+    // download kind carries, the supplier orders ("addNewProviderOrder"), comes after it: an
+    // order whose newest state the mark passed is announced again (a state the devices store
+    // insert-or-replace) and its earlier entries are emptied, so the backlog holds each order
+    // once, as it stands, and a device that signs in later still gets it; orders already after
+    // the mark are left to come from the backlog.
     qint64 downloadMark(qint64 storeId, qint64 floor);
 
     // ---- Broadcasts ----
