@@ -1,0 +1,779 @@
+#include <QtTest>
+
+#include "constants.h"
+#include "bus/safe_background_service.h"
+#include "db/account_store.h"
+#include "db/customer_store.h"
+#include "db/db.h"
+#include "link/db_link_database.h"
+#include "link/server_link.h"
+#include "models/order_lines.h"
+#include "models/sale_customer_id.h"
+#include "server/server_program.h"
+#include "server/download_rows.h"
+#include "server/test_server.h"
+#include "services/http_client.h"
+#include "support/double_form_post.h"
+#include "support/store_sign_in.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <csignal>
+#include <memory>
+#include <sys/prctl.h>
+
+// A café's whole day on three devices of the demo store (A is this process, B and C real
+// programs), with two devices that sign in later: D at midday and E at the end of the day, and A
+// signing out and in again. The day makes every kind of record the store shares; one table order
+// stays open across the late sign-ins and is checked out after them. Then every table of the
+// database, listed from its schema, must hold the same rows on every device, and the late
+// devices' downloads are the double's books as they stand.
+
+namespace {
+
+constexpr qint64 kStore = 7;
+constexpr qint64 kEspresso = 101;
+constexpr qint64 kSugar = 102;  // sold by the kilo
+constexpr qint64 kCake = 103;
+const QString kMember = QStringLiteral("09121111111");
+const QString kFirstNew = QStringLiteral("09125550001");
+const QString kSecondNew = QStringLiteral("09125550002");
+const QString kCreditPhone = QStringLiteral("09124444444");
+
+const QString kDeviceA = QStringLiteral("WIN_DeviceA_tester");
+const QString kDeviceB = QStringLiteral("WIN_DeviceB_tester");
+const QString kDeviceC = QStringLiteral("WIN_DeviceC_tester");
+
+// Tables that are each device's own, not the store's, and why.
+const QHash<QString, QString>& ownTables() {
+    static const QHash<QString, QString> tables = {
+        {QStringLiteral("Settings"),
+         QStringLiteral("this device's preferences (printing, notifications, SMS switches) and "
+                        "its queue's cycle; the store's last number is the download's, checked "
+                        "apart")},
+        {QStringLiteral("TemporaryData"),
+         QStringLiteral("the running numbers this device applied")},
+        {QStringLiteral("KeptSales"),
+         QStringLiteral("unsent sales this device kept across a sign-out")},
+        {QStringLiteral("DeviceRights"),
+         QStringLiteral("the access rights kept on this device per account")},
+        {QStringLiteral("ResetDeviceSettings"),
+         QStringLiteral("this device's record of its own resets")},
+        {QStringLiteral("UnsettledSaleCustomers"),
+         QStringLiteral("customers this device's counter numbered before the server answered")},
+        {QStringLiteral("StockCountOrder"),
+         QStringLiteral("the running number that last set each product's stock here")},
+        {QStringLiteral("SoldLinesPending"),
+         QStringLiteral("sold lines this device has still to fold into its totals (a work queue)")},
+    };
+    return tables;
+}
+
+// Columns of shared tables that are each device's own: a customer's `seqId` counts customers in
+// the order this device came to hold them; a product's `pCount` is the counter's cart; the
+// account row carries the device's own number and code.
+const QHash<QString, QStringList>& ownColumns() {
+    static const QHash<QString, QStringList> columns = {
+        {QStringLiteral("StoreUsers"), {QStringLiteral("seqId")}},
+        {QStringLiteral("StoreProducts"), {QStringLiteral("pCount")}},
+        {QStringLiteral("Users"), {QStringLiteral("deviceNumber"), QStringLiteral("deviceCode")}},
+    };
+    return columns;
+}
+
+// Columns the first download writes by a rule of its own, not from the server's row, so a device
+// that signed in holds another value than one that followed the broadcast; and why.
+const QHash<QString, QHash<QString, QString>>& columnsByDownloadRule() {
+    static const QHash<QString, QHash<QString, QString>> columns = {
+        {QStringLiteral("Expenses"),
+         {{QStringLiteral("deviceCode"),
+           QStringLiteral("the download writes it empty, a broadcast the sender's code")}}},
+        {QStringLiteral("StoreCheck"),
+         {{QStringLiteral("checkType"),
+           QStringLiteral("the download writes every purchase as one of products (\"main\")")}}},
+        {QStringLiteral("StoreInitProducts"),
+         {{QStringLiteral("inFormulaCount"),
+           QStringLiteral("the download writes 0, a raw material added by broadcast keeps the "
+                          "column's default")}}},
+        {QStringLiteral("Users"),
+         {{QStringLiteral("lastClubDate"),
+           QStringLiteral("the account row comes from the sign-in answer, which names no club "
+                          "date")}}},
+    };
+    return columns;
+}
+
+DbLinkDatabase& linkDatabase() {
+    static DbLinkDatabase database;
+    return database;
+}
+
+QString compact(const QVariantMap& map) {
+    return QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
+}
+
+QVariantMap objectOf(const QString& text) {
+    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
+}
+
+QVariantMap line(qint64 product, double count, qint64 price, qint64 off = 0) {
+    return {{"productId", product}, {"count", count},       {"basePrice", price},
+            {"off", off},           {"productionPrice", 0}, {"name", QString()}};
+}
+
+struct SaleMoment {
+    QString date;
+    QString time;
+    static SaleMoment now() {
+        const QDateTime at = QDateTime::currentDateTime();
+        return {at.date().toString(Qt::ISODate), at.time().toString(QStringLiteral("HH:mm:ss"))};
+    }
+};
+
+// A counter sale as the counter sends it, with the queue number it drew.
+QVariantMap counterSale(const QString& payId, const QVariantList& lines, qint64 turn,
+                        const QString& phone = QString(), const QString& name = QString(),
+                        bool credit = false, const SaleMoment& at = SaleMoment::now()) {
+    return {{"type", "addMainOrder"},
+            {"payId", payId},
+            {"allOrders", lines},
+            {"off", 0},
+            {"clubOff", 0},
+            {"user", phone},
+            {"userName", name},
+            {"hasDept", credit},
+            {"debt", 0},
+            {"activeSMS", false},
+            {"deviceCode", QStringLiteral("DV9")},
+            {"newSeqId", 1},
+            {"turn", turn},
+            {"date", at.date},
+            {"time", at.time}};
+}
+
+struct Program {
+    QString name;
+    QString folder;
+    std::unique_ptr<QProcess> process;
+    QString output;
+};
+
+// One table of one device: its key columns and its rows by key, each row as text per column.
+struct TableRows {
+    QMap<QString, QVariantMap> rows;
+};
+
+}  // namespace
+
+class StoreDayEveryTableTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<HttpClient> _http;
+    StoreFixture _store;
+    QString _folder;
+    std::vector<Program> _programs;
+
+    // ---- Devices ----
+
+    QString databaseOf(const QString& name) const {
+        return _folder + QLatin1Char('/') + name + QLatin1Char('/') + DB::kFileName;
+    }
+
+    // This process signs in to the store on the database in `name`: the download.
+    bool signInHere(const QString& name, bool fresh) {
+        if (ServerLink* link = desktopLink())
+            link->closeForLogout();
+        DB& db = DB::instance();
+        db.close();
+        if (!db.open(_folder + QLatin1Char('/') + name))
+            return false;
+        if (fresh && !AccountStore(db).clearDatabase())
+            return false;
+        constants::setDeviceId(kDeviceA);
+        if (constants::hasUser())
+            constants::clearUser();
+        return storesignin::byDownload(*_http, _store);
+    }
+
+    bool openHere(const QString& name) {
+        DB::instance().close();
+        return DB::instance().open(_folder + QLatin1Char('/') + name);
+    }
+
+    bool linkHere() {
+        initDesktopWebSocket(linkDatabase(), kDeviceA);
+        return QTest::qWaitFor(
+            [] { return desktopLink() && desktopLink()->desktopSocketConnected(); }, 10000);
+    }
+
+    // A device that signs in fresh: this process downloads into its folder, then a real program
+    // plays it from there; A takes its own database and link back.
+    bool signInLate(const QString& name, const QString& computer) {
+        return signInHere(name, true) && openHere(QStringLiteral("A")) && linkHere() &&
+               startProgram(name, computer);
+    }
+
+    bool startProgram(const QString& name, const QString& computer) {
+        Program program;
+        program.name = name;
+        program.folder = _folder + QLatin1Char('/') + name;
+        program.process = std::make_unique<QProcess>();
+        QProcess& process = *program.process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("SOLVANTA_DB_DIR", program.folder);
+        environment.insert("SOLVANTA_SITE_API", _server->baseAddress());
+        environment.insert("HOME", program.folder + QStringLiteral("/home"));
+        environment.insert("SOLVANTA_DOCUMENTS_DIR", program.folder + QStringLiteral("/documents"));
+        for (const char* unset : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                  "SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT"})
+            environment.remove(QString::fromLatin1(unset));
+        environment.insert("COMPUTERNAME", computer);
+        environment.insert("USERNAME", "tester");
+        QDir().mkpath(program.folder + QStringLiteral("/home"));
+        QDir().mkpath(program.folder + QStringLiteral("/documents"));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(program.folder);
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/solvanta"), {});
+        if (!process.waitForStarted(10000))
+            return false;
+        _programs.push_back(std::move(program));
+        Program& started = _programs.back();
+        return QTest::qWaitFor(
+                   [&] {
+                       started.output += QString::fromLocal8Bit(started.process->readAll());
+                       return started.process->state() != QProcess::Running ||
+                              started.output.contains(QLatin1String("Desktop WebSocket connected"));
+                   },
+                   90000) &&
+               started.process->state() == QProcess::Running;
+    }
+
+    bool copyHere(const QString& name) {
+        QDir().mkpath(_folder + QLatin1Char('/') + name);
+        return DB::instance().exec(QStringLiteral("VACUUM INTO ?"), {databaseOf(name)});
+    }
+
+    QList<QVariantMap> rowsOn(const QString& device, const QString& sql) {
+        if (device == QLatin1String("A"))
+            return DB::instance().selectRows(sql);
+        QList<QVariantMap> rows;
+        const QString connectionName = QStringLiteral("day-") + QUuid::createUuid().toString();
+        {
+            QSqlDatabase connection =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+            connection.setDatabaseName(databaseOf(device));
+            connection.setConnectOptions(
+                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+            if (connection.open()) {
+                QSqlQuery query(connection);
+                if (query.exec(sql)) {
+                    while (query.next()) {
+                        QVariantMap row;
+                        const QSqlRecord record = query.record();
+                        for (int i = 0; i < record.count(); ++i)
+                            row.insert(record.fieldName(i),
+                                       query.value(i).isNull() ? QVariant() : query.value(i));
+                        rows << row;
+                    }
+                }
+            }
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(connectionName);
+        return rows;
+    }
+
+    bool applied(const QString& device, qint64 number) {
+        return !rowsOn(device,
+                       QStringLiteral("SELECT id FROM TemporaryData WHERE id = %1").arg(number))
+                    .isEmpty();
+    }
+
+    QStringList devices() const {
+        QStringList names{QStringLiteral("A")};
+        for (const Program& program : _programs) names << program.name;
+        return names;
+    }
+
+    qint64 lastNumber() const {
+        const QList<TestServer::BacklogEntry> kept = _server->storedBroadcasts(kStore);
+        return kept.isEmpty() ? 0 : kept.last().id;
+    }
+
+    // Every device applied the last broadcast and folded the sold lines it made.
+    bool allCaughtUp() {
+        const qint64 last = lastNumber();
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString& device : devices()) {
+                    if (!applied(device, last) ||
+                        rowsOn(device, "SELECT COUNT(*) AS n FROM SoldLinesPending")
+                                .value(0)
+                                .value("n")
+                                .toInt() > 0)
+                        return false;
+                }
+                return true;
+            },
+            90000);
+    }
+
+    // Sends a message as a screen of `device` sends it (through A's link, in that device's
+    // name); the running number of its first answer once A applied it (0 when none came).
+    qint64 send(QVariantMap message, const QString& device = kDeviceA, int waitMs = 10000) {
+        if (!message.contains(QStringLiteral("deviceId")))
+            message.insert(QStringLiteral("deviceId"), device);
+        const qint64 before = lastNumber();
+        constants::newService().invoke(QStringLiteral("sendMessage"),
+                                       {{QStringLiteral("message"), compact(message)},
+                                        {QStringLiteral("deviceId"), kDeviceA}});
+        if (!QTest::qWaitFor([&] { return lastNumber() > before; }, waitMs))
+            return 0;
+        for (const TestServer::BacklogEntry& entry : _server->storedBroadcasts(kStore)) {
+            if (entry.id > before)
+                return QTest::qWaitFor([&] { return applied("A", entry.id); }, waitMs) ? entry.id
+                                                                                       : 0;
+        }
+        return 0;
+    }
+
+    QVariantMap answerOf(qint64 number) const {
+        for (const TestServer::BacklogEntry& entry : _server->storedBroadcasts(kStore)) {
+            if (entry.id == number)
+                return entry.data;
+        }
+        return {};
+    }
+
+    // ---- Comparison ----
+
+    // Every table of A's schema but the device's own ones.
+    QStringList sharedTables() {
+        QStringList names;
+        for (const QVariantMap& row :
+             rowsOn("A",
+                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                    "'sqlite_%' ORDER BY name")) {
+            const QString name = row.value("name").toString();
+            // The customer search's full-text index and its shadow tables: each device builds
+            // it from its StoreUsers rows, in the order it came to hold them.
+            if (name.startsWith(QLatin1String("StoreUsersSearch")))
+                continue;
+            if (!ownTables().contains(name))
+                names << name;
+        }
+        return names;
+    }
+
+    // A device's rows of a table keyed by its primary key (by the whole row when it has none),
+    // without the columns that are each device's own.
+    TableRows tableOn(const QString& device, const QString& table) {
+        QStringList key;
+        for (const QVariantMap& column : rowsOn(device, "PRAGMA table_info(" + table + ")")) {
+            if (column.value("pk").toInt() > 0)
+                key << column.value("name").toString();
+        }
+        TableRows out;
+        for (QVariantMap row : rowsOn(device, "SELECT * FROM " + table)) {
+            for (const QString& own : ownColumns().value(table)) row.remove(own);
+            for (const QString& ruled : columnsByDownloadRule().value(table).keys())
+                row.remove(ruled);
+            // A product without a picture: the download writes no address, a broadcast the
+            // pictures' base address alone; both are shown as none.
+            if (table == QLatin1String("StoreProducts") &&
+                _server->baseAddress().startsWith(row.value("image").toString()))
+                row.insert("image", QString());
+            QStringList parts;
+            if (key.isEmpty()) {
+                parts << compact(row);
+            } else {
+                for (const QString& column : std::as_const(key))
+                    parts << row.value(column).toString();
+            }
+            QString id = parts.join(QLatin1Char('|'));
+            while (out.rows.contains(id)) id += QLatin1Char('+');
+            out.rows.insert(id, row);
+        }
+        return out;
+    }
+
+    // What differs between A's table and the device's, one line per row or column.
+    QStringList differencesWithA(const QString& device, const QString& table) {
+        const TableRows here = tableOn("A", table);
+        const TableRows there = tableOn(device, table);
+        QStringList differences;
+        QSet<QString> keys(here.rows.keyBegin(), here.rows.keyEnd());
+        for (auto it = there.rows.cbegin(); it != there.rows.cend(); ++it) keys.insert(it.key());
+        QStringList sorted(keys.cbegin(), keys.cend());
+        sorted.sort();
+        for (const QString& key : std::as_const(sorted)) {
+            if (!here.rows.contains(key) || !there.rows.contains(key)) {
+                differences << QStringLiteral("%1 %2 only on %3")
+                                   .arg(table, key.left(120),
+                                        here.rows.contains(key) ? QStringLiteral("A") : device);
+                continue;
+            }
+            const QVariantMap& a = here.rows.value(key);
+            const QVariantMap& b = there.rows.value(key);
+            for (auto column = a.cbegin(); column != a.cend(); ++column) {
+                if (column.value().toString() != b.value(column.key()).toString())
+                    differences << QStringLiteral("%1 %2 %3: A %4, %5 %6")
+                                       .arg(table, key, column.key(),
+                                            column.value().toString().left(160), device,
+                                            b.value(column.key()).toString().left(160));
+            }
+        }
+        return differences;
+    }
+
+    // Every shared table of every device equals A's.
+    QStringList differencesEverywhere() {
+        QStringList differences;
+        if (!allCaughtUp())
+            differences << QStringLiteral("not every device applied number %1").arg(lastNumber());
+        const QStringList tables = sharedTables();
+        for (const QString& device : devices()) {
+            if (device == QLatin1String("A"))
+                continue;
+            for (const QString& table : tables) differences << differencesWithA(device, table);
+        }
+        return differences;
+    }
+
+    // No queue number was given out twice on the day (counter sales, uploads, table orders).
+    QStringList repeatedQueueNumbers() {
+        const QString dates = "'" + todayTexts().join("', '") + "'";
+        QStringList repeated;
+        for (const QVariantMap& row :
+             rowsOn("A",
+                    "SELECT turn, group_concat(what, ', ') AS given FROM (SELECT turn, 'sale ' "
+                    "|| id AS what FROM StoreMainInvoices WHERE turn > 0 AND date IN (" +
+                        dates +
+                        ") UNION ALL SELECT turn, 'order ' || id FROM WaitingInvoices WHERE "
+                        "turn > 0) GROUP BY turn HAVING COUNT(*) > 1"))
+            repeated << QStringLiteral("queue number %1 given to %2")
+                            .arg(row.value("turn").toString(), row.value("given").toString());
+        return repeated;
+    }
+
+    // The download's queue number is the last one the store gave out: the highest of today's
+    // sales and open orders on A.
+    QStringList staleQueueNumber() {
+        const QStringList today = todayTexts();
+        const qint64 lastGiven =
+            rowsOn("A",
+                   "SELECT MAX(turn) AS n FROM (SELECT turn FROM StoreMainInvoices WHERE "
+                   "date IN ('" +
+                       today.join("', '") + "') UNION ALL SELECT turn FROM WaitingInvoices)")
+                .value(0)
+                .value("n")
+                .toLongLong();
+        const QJsonObject summary = doublehttp::postForm(
+            *_server, "apis/init",
+            {{"code", _store.userCode}, {"phone", _store.phone}, {"sync_type", "summary"}});
+        const qint64 turn = summary.value("currentTurn").toVariant().toLongLong();
+        if (turn == lastGiven && turn > 0)
+            return {};
+        return {QStringLiteral("the download's currentTurn %1, the last number given out %2")
+                    .arg(turn)
+                    .arg(lastGiven)};
+    }
+
+    // Today as a sale's date is stored (the download drops leading zeros).
+    static QStringList todayTexts() {
+        const QDate today = QDate::currentDate();
+        return {today.toString(Qt::ISODate),
+                QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day())};
+    }
+
+    // The number a counter draws next: one after the last the store gave out.
+    qint64 nextTurn() {
+        return testserver::lastTurn(_server->storeMemory(kStore), 0).toInteger() + 1;
+    }
+
+    // ---- The day ----
+
+    qint64 placeOrder(const QList<orderlines::NewLine>& lines, const QString& table,
+                      const QString& device) {
+        const qint64 n = send({{"type", "addNewWaitingInvoice"},
+                               {"allOrders", objectOf(orderlines::newOrderLinesText(lines))},
+                               {"number", ""},
+                               {"tableName", table}},
+                              device);
+        return answerOf(n).value("invoiceId").toLongLong();
+    }
+
+    qint64 checkout(qint64 order, const QVariantList& lines, const QString& phone,
+                    const QString& device) {
+        return send({{"user", phone},
+                     {"activeSMS", false},
+                     {"allOrders", lines},
+                     {"off", 0},
+                     {"debt", 0},
+                     {"hasDept", false},
+                     {"clubOff", 0},
+                     {"deviceCode", "DV9"},
+                     {"newSeqId", 2},
+                     {"waitingInvoiceId", order},
+                     {"type", "addOrderToInvoices"}},
+                    device);
+    }
+
+    // The morning, before D signs in: sales, orders, the purchases, the books and the staff.
+    void morning(qint64* openOrder, qint64* laterOrder) {
+        QVERIFY(send(
+            counterSale("A-1", {line(kEspresso, 2, 1500), line(kSugar, 0.5, 2000)}, nextTurn())));
+        const qint64 first = placeOrder({{kSugar, 0.5, 0}, {kEspresso, 1, 0}}, "3", kDeviceB);
+        const qint64 second = placeOrder({{kCake, 1, 0}}, "4", kDeviceC);
+        *openOrder = placeOrder({{kEspresso, 2, 0}}, "7", kDeviceA);
+        QVERIFY(first > 0 && second > 0 && *openOrder > 0);
+        *laterOrder = second;
+        QVERIFY(send({{"type", "editInvoiceOrders"},
+                      {"allOrders",
+                       orderlines::editedLinesText({{kSugar, 0.75, 0.5, 0}, {kEspresso, 1, 1, 0}})},
+                      {"invoiceId", first},
+                      {"tableNumber", "3"}},
+                     kDeviceB));
+        // A new supplier, and a purchase from it with lines at new prices.
+        const qint64 supplier = answerOf(send({{"type", "addProvider"}, {"name", "پخش البرز"}}))
+                                    .value("providerId")
+                                    .toLongLong();
+        QVERIFY(supplier > 0);
+        QVERIFY(send({{"type", "addFactorCheck"},
+                      {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
+                                                           {"count", 10},
+                                                           {"productName", "قهوه اسپرسو"},
+                                                           {"productUnit", "عدد"},
+                                                           {"salePrice", 1600},
+                                                           {"productionPrice", 950},
+                                                           {"newSerial", QVariant()}},
+                                               QVariantMap{{"productId", kCake},
+                                                           {"count", 2},
+                                                           {"productName", "کیک"},
+                                                           {"productUnit", "عدد"},
+                                                           {"salePrice", 0},
+                                                           {"productionPrice", 1700},
+                                                           {"newSerial", QVariant()}}}},
+                      {"factorCode", "F-20"},
+                      {"checkPrice", "13200"},
+                      {"checkDate", ""},
+                      {"checkDescription", ""},
+                      {"checkSerial", ""},
+                      {"selectedProviderId", supplier},
+                      {"hasCheck", "0"},
+                      {"updateSerial", 0}},
+                     kDeviceC));
+        QVERIFY(send({{"type", "addNewExpense"},
+                      {"name", "اجاره"},
+                      {"price", "150000"},
+                      {"date", QDate::currentDate().toString(Qt::ISODate)},
+                      {"deviceCode", "DV9"}},
+                     kDeviceB));
+        QVERIFY(send({{"type", "addNewReminder"},
+                      {"title", "تمدید بیمه"},
+                      {"description", "بیمه مغازه"},
+                      {"date", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
+                      {"addedDate", QDate::currentDate().toString(Qt::ISODate)}}));
+        // A raw material, bought in, and a formula that uses it.
+        const qint64 milk = answerOf(send({{"type", "addInitStoreProduct"},
+                                           {"name", "شیر"},
+                                           {"price", "400"},
+                                           {"count", "5"},
+                                           {"unit", "لیتر"}},
+                                          kDeviceC))
+                                .value("productId")
+                                .toLongLong();
+        QVERIFY(milk > 0);
+        QVERIFY(send({{"type", "addInitFactorCheck"},
+                      {"allLogs", QVariantList{QVariantMap{
+                                      {"productId", milk}, {"count", "3"}, {"price", "450"}}}},
+                      {"factorCode", "M-1"},
+                      {"checkPrice", "1350"},
+                      {"checkDescription", ""},
+                      {"selectedProviderId", supplier},
+                      {"hasCheck", "0"}},
+                     kDeviceC));
+        QVERIFY(send({{"type", "saveFormula"},
+                      {"mainProductId", kCake},
+                      {"allInitProduct",
+                       QVariantList{QVariantMap{{"initProductId", milk}, {"count", 0.25}}}}}));
+        // A new product, and a barcode given to an old one.
+        QVERIFY(send({{"type", "addStoreProduct"},
+                      {"name", "چای ماسالا"},
+                      {"count", "12"},
+                      {"price", "2500"},
+                      {"productionPrice", "900"},
+                      {"serial", "6260001000012"},
+                      {"unit", "عدد"},
+                      {"expired", ""},
+                      {"off", "0"},
+                      {"category", "نوشیدنی گرم"}},
+                     kDeviceB));
+        QVERIFY(send(
+            {{"type", "updateProductSerial"}, {"productId", kCake}, {"serial", "6260001000029"}}));
+        // A new employee and their attendance.
+        const QVariantMap hired = answerOf(send({{"type", "storeEmployeeAction"},
+                                                 {"action", "add"},
+                                                 {"name", "علی رضایی"},
+                                                 {"phone", "09350000001"},
+                                                 {"nationalCode", "0012345678"},
+                                                 {"role", "باریستا"},
+                                                 {"baseSalary", 12000000},
+                                                 {"hireDate", "1403-01-15"}},
+                                                kDeviceB))
+                                      .value("result")
+                                      .toMap();
+        QVERIFY(hired.value("id").toLongLong() > 0);
+        QVERIFY(send({{"type", "storeEmployeeAction"},
+                      {"action", "add_attendance"},
+                      {"id", hired.value("id")},
+                      {"date", "1403-05-01"},
+                      {"checkIn", "08:00"},
+                      {"checkOut", "16:30"},
+                      {"delayMinutes", 10},
+                      {"overtimeHours", 0.5},
+                      {"absence", 0},
+                      {"description", ""}},
+                     kDeviceB));
+        // B's order is checked out; a counter sale on C draws the next queue number.
+        QVERIFY(
+            checkout(first, {line(kSugar, 0.75, 2000), line(kEspresso, 1, 1600)}, "", kDeviceB));
+        QVERIFY(send(counterSale("C-1", {line(kCake, 1, 49500)}, nextTurn()), kDeviceC));
+    }
+
+    // The afternoon, between D's sign-in and the end of the day.
+    void afternoon(qint64 laterOrder) {
+        // Two new customers in the same second, on A and on B, with the server's answer late:
+        // each counter keeps its new customer before the answer comes, as the counter does.
+        const SaleMoment at = SaleMoment::now();
+        const qint64 guess = salecustomer::idOf(at.date, at.time, 0);
+        QVERIFY(allCaughtUp());
+        QVERIFY(openHere(QStringLiteral("B")));
+        const bool savedOnB =
+            CustomerStore(DB::instance())
+                .addSaleCustomer(kSecondNew, "مشتری دوم", QString(), guess) != WriteResult::Failed;
+        QVERIFY(openHere(QStringLiteral("A")));
+        QVERIFY(savedOnB);
+        QVERIFY(CustomerStore(DB::instance())
+                    .addSaleCustomer(kFirstNew, "مشتری اول", QString(), guess) !=
+                WriteResult::Failed);
+        _server->setAnswerDelay(QStringLiteral("addMainOrder"), 2500);
+        const qint64 firstSale = send(counterSale("A-2", {line(kEspresso, 1, 1600)}, nextTurn(),
+                                                  kFirstNew, "مشتری اول", false, at),
+                                      kDeviceA, 15000);
+        const qint64 secondSale = send(counterSale("B-2", {line(kEspresso, 1, 1600)}, nextTurn(),
+                                                   kSecondNew, "مشتری دوم", false, at),
+                                       kDeviceB, 15000);
+        _server->setAnswerDelay(QStringLiteral("addMainOrder"), 0);
+        QVERIFY(firstSale && secondSale);
+        QVERIFY(allCaughtUp());
+        // A's club page gives the first of them a prize, by the id A holds.
+        const qint64 firstId = DB::instance()
+                                   .selectValue(QStringLiteral("SELECT id FROM StoreUsers WHERE "
+                                                               "phone = ?"),
+                                                {kFirstNew})
+                                   .toLongLong();
+        QVERIFY(firstId > 0);
+        QVERIFY(send(
+            {{"type", "updateWinnersLottery"},
+             {"details", QVariantList{QVariantMap{{"userId", firstId}, {"discount", 1000}}}}}));
+        // An offline sale of C uploaded, a credit sale to a new phone, C's order checked out.
+        QVERIFY(send({{"type", "addPreMainInvoiceToMainInvoices"},
+                      {"payId", "C-kept-1"},
+                      {"allOrders", QVariantList{line(kSugar, 1, 2000)}},
+                      {"off", 0},
+                      {"clubOff", 0},
+                      {"user", ""},
+                      {"hasDept", false},
+                      {"debt", 0},
+                      {"deviceCode", "DV9"},
+                      {"newSeqId", 3},
+                      {"turn", nextTurn()},
+                      {"date", SaleMoment::now().date},
+                      {"time", SaleMoment::now().time}},
+                     kDeviceC));
+        QVERIFY(send(
+            counterSale("C-2", {line(kEspresso, 2, 1600)}, nextTurn(), kCreditPhone, "نسیه", true),
+            kDeviceC));
+        QVERIFY(checkout(laterOrder, {line(kCake, 1, 49500)}, kMember, kDeviceC));
+    }
+
+private slots:
+    void init() {
+        _folder = testenv::freshDir(QStringLiteral("store_day_every_table"));
+        _server = std::make_unique<TestServer>();
+        QVERIFY(_server->start());
+        _store = testserver::setUpProgramServer(*_server, {}, QDate::currentDate());
+        _server->addAccount(kStore, _store.userCode);
+        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
+        _http = std::make_unique<HttpClient>();
+        _http->setBaseAddress([this] { return _server->baseAddress(); });
+    }
+    void cleanup() {
+        for (Program& program : _programs) {
+            program.process->kill();
+            program.process->waitForFinished(10000);
+        }
+        _programs.clear();
+        if (ServerLink* link = desktopLink())
+            link->closeForLogout();
+        DB::instance().close();
+        _http.reset();
+        _server.reset();
+    }
+
+    void everyTableIsTheSameOnEveryDevice() {
+        QVERIFY(signInHere("A", false));
+        QVERIFY(copyHere("B") && copyHere("C"));
+        QVERIFY(linkHere());
+        QVERIFY(startProgram("B", "DeviceB"));
+        QVERIFY(startProgram("C", "DeviceC"));
+        QVERIFY(allCaughtUp());
+
+        qint64 openOrder = 0;
+        qint64 laterOrder = 0;
+        morning(&openOrder, &laterOrder);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(signInLate("D", "DeviceD"));
+        QStringList midday = differencesEverywhere();
+        afternoon(laterOrder);
+        if (QTest::currentTestFailed())
+            return;
+        // A signs out and in again, and E signs in fresh at the end of the day.
+        QVERIFY(signInHere("A", true));
+        QVERIFY(linkHere());
+        QVERIFY(signInLate("E", "DeviceE"));
+        QVERIFY(allCaughtUp());
+        // The order open since the morning is checked out on B.
+        QVERIFY(checkout(openOrder, {line(kEspresso, 2, 1600)}, "", kDeviceB));
+
+        QStringList differences =
+            differencesEverywhere() + repeatedQueueNumbers() + staleQueueNumber();
+        if (!midday.isEmpty())
+            differences.prepend(QStringLiteral("at midday:\n  ") + midday.join("\n  "));
+        // Every difference is printed: a failure message is cut short.
+        for (const QString& difference : std::as_const(differences))
+            qInfo().noquote() << difference;
+        QVERIFY2(
+            differences.isEmpty(),
+            qPrintable(QStringLiteral("%1 differences, listed above").arg(differences.size())));
+    }
+};
+
+QTEST_MAIN(StoreDayEveryTableTest)
+#include "store_day_every_table_test.moc"
