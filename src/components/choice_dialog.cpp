@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "components/modal_loop.h"
 #include "theme/app_theme.h"
 
 namespace {
@@ -51,7 +50,7 @@ int askInBox(QWidget* context, const ChoiceQuestion& question) {
         }
         buttons.append(added);
     }
-    ModalLoop::exec(box);
+    box.exec();
     return int(buttons.indexOf(box.clickedButton()));
 }
 

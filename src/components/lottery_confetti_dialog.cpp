@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -164,17 +163,10 @@ LotteryConfettiDialog* LotteryConfettiDialog::open(
     }
     auto* dialog = new LotteryConfettiDialog(discountAmount, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // It covers the whole window but is the page's: its answer goes to the page only while the
-    // page lives, and it goes with the page.
-    const QPointer<QWidget> owner = context;
-    connect(dialog, &QDialog::finished, dialog, [dialog, owner, done] {
-        if (done && owner) {
+    connect(dialog, &QDialog::finished, dialog, [dialog, done] {
+        if (done) {
             done(dialog->result());
         }
-    });
-    connect(context, &QObject::destroyed, dialog, [dialog] {
-        dialog->hide();
-        dialog->deleteLater();
     });
     dialog->setGeometry(window->rect());
     dialog->show();

@@ -43,8 +43,7 @@ public:
     QString amountSentence() const;
 
     // Opens the dialog over the window of `context` (window-modal, not blocking) and hands the
-    // closing value to `done` (nullopt for a click outside) while `context` lives; it closes
-    // when `context` goes.
+    // closing value to `done` (nullopt for a click outside).
     static LotteryConfettiDialog* open(QWidget* context, qint64 discountAmount,
                                        std::function<void(std::optional<QVariantMap>)> done);
 

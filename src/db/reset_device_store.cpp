@@ -55,6 +55,24 @@ bool ResetDeviceStore::keep() {
                     {accountId, jsonText(*settings), jsonText(place)});
 }
 
+bool ResetDeviceStore::isKeptForSignedIn() {
+    if (!createTable()) {
+        return false;
+    }
+    bool ok = false;
+    const QVariant kept = _db.selectValue(
+        QStringLiteral("SELECT COUNT(*) FROM ResetDeviceSettings WHERE accountId = (SELECT id "
+                       "FROM Users ORDER BY id LIMIT 1)"),
+        {}, &ok);
+    return ok && kept.toInt() > 0;
+}
+
+bool ResetDeviceStore::forgetForSignedIn() {
+    return createTable() &&
+           _db.exec(QStringLiteral("DELETE FROM ResetDeviceSettings WHERE accountId = (SELECT id "
+                                   "FROM Users ORDER BY id LIMIT 1)"));
+}
+
 bool ResetDeviceStore::restoreFor(qint64 accountId) {
     if (!createTable()) {
         return false;

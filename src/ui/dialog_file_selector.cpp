@@ -1,6 +1,5 @@
 #include "ui/dialog_file_selector.h"
 
-#include "components/modal_loop.h"
 #include "ui/persian_file_list.h"
 
 #include <QApplication>
@@ -21,7 +20,7 @@ QStringList runDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setLayoutDirection(Qt::RightToLeft);
     PersianFileList::applyTo(&dialog);
-    if (ModalLoop::exec(dialog) != QDialog::Accepted) {
+    if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
     return dialog.selectedFiles();

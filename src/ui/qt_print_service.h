@@ -5,8 +5,7 @@
 class QPrinter;
 class QWidget;
 
-// Printing through the system's print queues (QPrinterInfo, QPrinter, QPrintDialog). What goes
-// through a dialog (a print, a shared PDF) is refused once no store is signed in.
+// Printing through the system's print queues (QPrinterInfo, QPrinter, QPrintDialog).
 class QtPrintService : public PrintService {
 public:
     QList<PrinterInfo> listPrinters() override;

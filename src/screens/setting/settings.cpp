@@ -4,7 +4,6 @@
 #include "bus/safe_background_service.h"
 #include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
-#include "components/modal_loop.h"
 #include "components/server_sign_out.h"
 #include "components/show_message.h"
 #include "constants.h"
@@ -109,7 +108,7 @@ std::optional<QTime> askTime(QWidget* context, QTime start) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    if (ModalLoop::exec(dialog) != QDialog::Accepted) {
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
     return edit->time();
