@@ -6,6 +6,7 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/server_sign_out.h"
 #include "components/show_message.h"
+#include "components/sign_out_progress.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/turn_cycle.h"
@@ -340,7 +341,7 @@ void Settings::_showLogoutSheet() {
 void Settings::logout() {
     // The same sign-out as every other, except that sales made offline and not yet sent refuse
     // it here: the person is told why and can send them first.
-    if (!accountsignout::signOut(_db, AccountStore::UnsentSales::Refuse)) {
+    if (!signOutWithProgress(_db, this)) {
         const QString why = _db.lastError();
         showError(this, why.isEmpty() ? kUnknownError : why, 4);
         return;
