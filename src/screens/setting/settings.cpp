@@ -4,6 +4,7 @@
 #include "bus/safe_background_service.h"
 #include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/modal_loop.h"
 #include "components/server_sign_out.h"
 #include "components/show_message.h"
 #include "components/sign_out_progress.h"
@@ -109,7 +110,7 @@ std::optional<QTime> askTime(QWidget* context, QTime start) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (ModalLoop::exec(dialog) != QDialog::Accepted) {
         return std::nullopt;
     }
     return edit->time();
