@@ -56,10 +56,15 @@ bool ResetDeviceStore::keep() {
 }
 
 bool ResetDeviceStore::isKeptForSignedIn() {
-    if (!createTable()) {
+    // Asked at every clearing: the table is not made for the question.
+    bool ok = false;
+    const QVariant made = _db.selectValue(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                       "'ResetDeviceSettings'"),
+        {}, &ok);
+    if (!ok || made.toInt() == 0) {
         return false;
     }
-    bool ok = false;
     const QVariant kept = _db.selectValue(
         QStringLiteral("SELECT COUNT(*) FROM ResetDeviceSettings WHERE accountId = (SELECT id "
                        "FROM Users ORDER BY id LIMIT 1)"),
