@@ -45,6 +45,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
@@ -131,6 +132,7 @@ class SessionEndUnderDialogsTest : public QObject {
     QString _documents;
     StoreFixture _store;
     bool _ended = false;
+    QPointer<QTimer> _poll;
 
     bool signIn() {
         InitDownloadPorts ports = defaultAuthPorts(DB::instance()).downloadPorts(_window.get());
@@ -182,6 +184,7 @@ class SessionEndUnderDialogsTest : public QObject {
     // closes this device's link as a policy violation).
     void endSessionsOnceADialogShows() {
         auto* poll = new QTimer(this);
+        _poll = poll;
         poll->setInterval(20);
         connect(poll, &QTimer::timeout, this, [this, poll] {
             if (_ended || !dialogShown()) {
@@ -228,6 +231,8 @@ private slots:
     }
 
     void cleanup() {
+        // A row that failed before its dialog showed leaves no watch for the next row.
+        delete _poll;
         _window.reset();
         if (ServerLink* link = desktopLink()) {
             link->closeForLogout();
