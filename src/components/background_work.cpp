@@ -1,5 +1,8 @@
 #include "components/background_work.h"
 
+#include "bus/store_reset.h"
+#include "components/modal_loop.h"
+
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
@@ -36,6 +39,12 @@ BackgroundWork::BackgroundWork(QWidget* parent, const QString& text,
     _updateTimer->setInterval(100);
     connect(_updateTimer, &QTimer::timeout, this, &BackgroundWork::_update);
     connect(&_watcher, &QFutureWatcher<bool>::finished, this, &BackgroundWork::_end);
+    // The work is the store's: a store that leaves stops it, and its end then does nothing.
+    connect(&StoreReset::instance(), &StoreReset::leaving, this, [this] {
+        if (_running) {
+            _progress->cancel();
+        }
+    });
 }
 
 BackgroundWork::~BackgroundWork() {
@@ -66,6 +75,7 @@ bool BackgroundWork::run(std::function<bool()> work) {
     });
     start(std::move(work));
     if (_running) {
+        const ModalLoop held;
         loop.exec();
     }
     return result;

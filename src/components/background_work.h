@@ -16,7 +16,8 @@ class QWidget;
 
 // A long task on a worker thread, so the window never freezes: once it has run a second, a
 // window-modal dialog shows its progress with "انصراف", which asks the task to stop. Its end
-// comes back on the UI thread. The task must hold nothing of the page that started it.
+// comes back on the UI thread. The task must hold nothing of the page that started it. The
+// store leaving cancels it.
 class BackgroundWork : public QObject {
     Q_OBJECT
 public:

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "components/modal_loop.h"
 #include "theme/app_theme.h"
 
 namespace {
@@ -50,7 +51,7 @@ int askInBox(QWidget* context, const ChoiceQuestion& question) {
         }
         buttons.append(added);
     }
-    box.exec();
+    ModalLoop::exec(box);
     return int(buttons.indexOf(box.clickedButton()));
 }
 

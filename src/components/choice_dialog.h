@@ -27,7 +27,8 @@ struct ChoiceQuestion {
 
 using ChoiceAnswerer = std::function<int(QWidget* context, const ChoiceQuestion& question)>;
 
-// Asks and waits: the index of the chosen button, -1 when the box was closed without one.
+// Asks and waits: the index of the chosen button, -1 when the box was closed without one (also
+// when the store is left meanwhile: the box is closed then, and its page kept until it returns).
 int askChoice(QWidget* context, const ChoiceQuestion& question);
 
 // Puts `answerer` in place of the modal box (tests); an empty one brings the box back.

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -163,10 +164,17 @@ LotteryConfettiDialog* LotteryConfettiDialog::open(
     }
     auto* dialog = new LotteryConfettiDialog(discountAmount, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::finished, dialog, [dialog, done] {
-        if (done) {
+    // It covers the whole window but is the page's: its answer goes to the page only while the
+    // page lives, and it goes with the page.
+    const QPointer<QWidget> owner = context;
+    connect(dialog, &QDialog::finished, dialog, [dialog, owner, done] {
+        if (done && owner) {
             done(dialog->result());
         }
+    });
+    connect(context, &QObject::destroyed, dialog, [dialog] {
+        dialog->hide();
+        dialog->deleteLater();
     });
     dialog->setGeometry(window->rect());
     dialog->show();

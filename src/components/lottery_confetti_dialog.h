@@ -43,7 +43,8 @@ public:
     QString amountSentence() const;
 
     // Opens the dialog over the window of `context` (window-modal, not blocking) and hands the
-    // closing value to `done` (nullopt for a click outside).
+    // closing value to `done` (nullopt for a click outside) while `context` lives; it closes
+    // when `context` goes.
     static LotteryConfettiDialog* open(QWidget* context, qint64 discountAmount,
                                        std::function<void(std::optional<QVariantMap>)> done);
 

@@ -159,7 +159,11 @@ bool AccountStore::clearDatabase(UnsentSales unsent, DeviceKept device) {
         if (!_db.dropSoldLines() || !SettingsStore(_db).keepDeviceRights()) {
             return false;
         }
-        if (device == DeviceKept::Everything && !ResetDeviceStore(_db).keep()) {
+        // A copy kept before this device asked to end the sessions says the clearing is that
+        // request's, whatever brought it (the answer, or the session found ended after it).
+        const bool wholeDevice =
+            device == DeviceKept::Everything || ResetDeviceStore(_db).isKeptForSignedIn();
+        if (wholeDevice && !ResetDeviceStore(_db).keep()) {
             return false;
         }
         // The unsent sales stay the signed-out store's: kept aside, never left to the next one.

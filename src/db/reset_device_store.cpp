@@ -55,6 +55,29 @@ bool ResetDeviceStore::keep() {
                     {accountId, jsonText(*settings), jsonText(place)});
 }
 
+bool ResetDeviceStore::isKeptForSignedIn() {
+    // Asked at every clearing: the table is not made for the question.
+    bool ok = false;
+    const QVariant made = _db.selectValue(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                       "'ResetDeviceSettings'"),
+        {}, &ok);
+    if (!ok || made.toInt() == 0) {
+        return false;
+    }
+    const QVariant kept = _db.selectValue(
+        QStringLiteral("SELECT COUNT(*) FROM ResetDeviceSettings WHERE accountId = (SELECT id "
+                       "FROM Users ORDER BY id LIMIT 1)"),
+        {}, &ok);
+    return ok && kept.toInt() > 0;
+}
+
+bool ResetDeviceStore::forgetForSignedIn() {
+    return createTable() &&
+           _db.exec(QStringLiteral("DELETE FROM ResetDeviceSettings WHERE accountId = (SELECT id "
+                                   "FROM Users ORDER BY id LIMIT 1)"));
+}
+
 bool ResetDeviceStore::restoreFor(qint64 accountId) {
     if (!createTable()) {
         return false;

@@ -57,7 +57,7 @@ CounterSale::CounterSale(SearchedBarcodeState& counter) : _counter(counter) {
     QObject::connect(&StoreReset::instance(), &StoreReset::leaving, &_counter, [this] {
         if (_isSubmitting && _sent && _responseTimer.isActive()) {
             _responseTimer.stop();
-            _commitOffline(*_sent, true);
+            _commitOffline(*_sent, true, true);
         }
     });
 }
@@ -327,11 +327,23 @@ void CounterSale::_onResponseTimeout() {
     _commitOffline(*_sent, true);
 }
 
-void CounterSale::_commitOffline(const CounterSentSale& sale, bool timedOut) {
+void CounterSale::_commitOffline(const CounterSentSale& sale, bool timedOut, bool storeLeaving) {
     SearchedBarcodeState& c = _counter;
     const CounterServices& services = c.services();
     const Clock& clock = services.clock ? *services.clock : Clock::system();
     const CounterSaleRecords::Stored stored = CounterSaleRecords::storeOffline(sale, clock.now());
+    if (storeLeaving) {
+        // The counter stays closed as behind a print sheet: nothing more is sold on it, and its
+        // page goes with the store.
+        _isSubmitting = false;
+        _isPrinting = true;
+        emit c.changed();
+        if (!stored.written) {
+            qWarning().noquote() << "A sale under way at the sign-out was not kept:"
+                                 << stored.failure;
+        }
+        return;
+    }
     if (!stored.written) {
         _isSubmitting = false;
         if (!timedOut) {

@@ -43,7 +43,9 @@ private:
     std::optional<std::pair<QString, int>> _check(const QString& phone) const;
     // The phone typed for the sale in its national form, or empty.
     QString _salePhone() const;
-    void _commitOffline(const CounterSentSale& sale, bool timedOut);
+    // Stores the sale here, unsent. With `storeLeaving` (the store signs out under it) it is
+    // only kept: no card and no print sheet speak of a store that is going.
+    void _commitOffline(const CounterSentSale& sale, bool timedOut, bool storeLeaving = false);
     void _onApproved(const QVariantMap& data);
     void _onRejected(const QVariantMap& data);
     void _onResponseTimeout();

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,25 +15,60 @@
 #include "constants.h"
 #include "platform/clock.h"
 #include "platform/documents_folder.h"
+#include "util/digits.h"
 
 namespace {
 
-// The file's text, or nothing when it is missing or holds only white space. Throws-free: a read
-// failure is reported through *error.
-std::optional<QByteArray> readText(const QString& path, QString* error) {
+// A file as read, within the size bound.
+struct FileText {
+    enum class State { Missing, Text, Unreadable, TooLarge };
+    State state = State::Missing;
+    QByteArray text;
+    QString error;
+};
+
+// The file's text; Missing when it is absent or holds only white space, TooLarge past the
+// bound without reading it.
+FileText readText(const QString& path) {
     QFile file(path);
     if (!file.exists()) {
-        return std::nullopt;
+        return {};
+    }
+    if (file.size() > HeldInvoicesService::kMaxFileBytes) {
+        return {FileText::State::TooLarge, {}, QStringLiteral("too large")};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
-        return QByteArray();
+        return {FileText::State::Unreadable, {}, file.errorString()};
     }
-    const QByteArray text = file.readAll();
+    QByteArray text = file.readAll();
     if (text.trimmed().isEmpty()) {
-        return std::nullopt;
+        return {};
     }
-    return text;
+    return {FileText::State::Text, std::move(text), {}};
+}
+
+// What the notice calls each file.
+const QString kHeldFileTitle = QStringLiteral("فایل فاکتورهای پارک‌شده");
+const QString kTabsFileTitle = QStringLiteral("فایل تب‌های باز صندوق");
+
+QString unreadNotice(const QString& title, const QString& asideName) {
+    return title + QStringLiteral(" خوانده نشد و با نام «") + asideName +
+           QStringLiteral("» کنار گذاشته شد.");
+}
+
+QString tooLargeNotice(const QString& title, const QString& asideName) {
+    return title +
+           QStringLiteral(
+               " بزرگ‌تر از آن بود که باز شود و با نام «") +
+           asideName + QStringLiteral("» کنار گذاشته شد.");
+}
+
+QString cutNotice(const QString& title, const QString& what, int bound, const QString& asideName) {
+    const QString count = persianDigits(QString::number(bound));
+    return title + QStringLiteral(" بیش از ") + count + QLatin1Char(' ') + what +
+           QStringLiteral(" داشت؛ ") + count + QLatin1Char(' ') + what +
+           QStringLiteral(" اول باز شد و کل فایل با نام «") + asideName +
+           QStringLiteral("» کنار گذاشته شد.");
 }
 
 }  // namespace
@@ -112,33 +148,55 @@ void HeldInvoicesService::init(qint64 account) {
     _held.clear();
     _heldFileUnread = false;
     _loadedAccount = account;
-    QString error;
-    const std::optional<QByteArray> text = readText(accountFile(kHeldStem, account), &error);
-    if (text) {
+    const QString path = accountFile(kHeldStem, account);
+    const FileText file = readText(path);
+    QString error = file.error;
+    QJsonDocument document;
+    if (file.state == FileText::State::Text) {
         QJsonParseError parse;
-        const QJsonDocument document = QJsonDocument::fromJson(*text, &parse);
-        if (!error.isEmpty() || parse.error != QJsonParseError::NoError || !document.isArray()) {
-            if (error.isEmpty()) {
-                error = parse.error != QJsonParseError::NoError ? parse.errorString()
-                                                                : QStringLiteral("not a list");
-            }
-            qDebug().noquote() << "❌ خطا در بارگذاری فاکتورهای معلق: " + error;
-            _heldFileUnread = true;
+        document = QJsonDocument::fromJson(file.text, &parse);
+        if (parse.error != QJsonParseError::NoError) {
+            error = parse.errorString();
+        } else if (!document.isArray()) {
+            error = QStringLiteral("not a list");
+        }
+    }
+    if (file.state != FileText::State::Missing && !error.isEmpty()) {
+        qDebug().noquote() << "❌ خطا در بارگذاری فاکتورهای معلق: " + error;
+        const bool tooLarge = file.state == FileText::State::TooLarge;
+        if (const auto aside = _setAside(
+                path, tooLarge ? QStringLiteral("too-large") : QStringLiteral("unreadable"))) {
+            _noteSetAside(account, tooLarge ? tooLargeNotice(kHeldFileTitle, *aside)
+                                            : unreadNotice(kHeldFileTitle, *aside));
         } else {
-            QList<HeldInvoiceData> records;
-            for (const QJsonValue& element : document.array()) {
-                if (!element.isObject()) {
-                    continue;
-                }
-                QString recordError;
-                if (auto record = HeldInvoiceData::fromJson(element.toObject(), &recordError)) {
-                    records.append(*record);
-                } else {
-                    qDebug().noquote()
-                        << "⚠️ خطا در تبدیل فاکتور معلق: " + recordError;
-                }
+            // Not moved: the next write tries again rather than writing over it.
+            _heldFileUnread = true;
+        }
+    } else if (file.state == FileText::State::Text) {
+        const QJsonArray elements = document.array();
+        QList<HeldInvoiceData> records;
+        for (const QJsonValue& element : elements) {
+            if (records.size() == kMaxHeld) {
+                break;
             }
-            _held = records;
+            if (!element.isObject()) {
+                continue;
+            }
+            QString recordError;
+            if (auto record = HeldInvoiceData::fromJson(element.toObject(), &recordError)) {
+                records.append(*record);
+            } else {
+                qDebug().noquote()
+                    << "⚠️ خطا در تبدیل فاکتور معلق: " + recordError;
+            }
+        }
+        _held = records;
+        if (elements.size() > kMaxHeld) {
+            if (const auto aside = _setAside(path, QStringLiteral("too-many"))) {
+                _noteSetAside(
+                    account, cutNotice(kHeldFileTitle, QStringLiteral("فاکتور"), kMaxHeld, *aside));
+                _saveToDisk();
+            }
         }
     }
     _isLoaded = true;
@@ -299,17 +357,21 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
 std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadActiveTabs(
     qint64 account) {
     flushActiveTabs();
-    QString error;
-    const std::optional<QByteArray> text = readText(accountFile(kTabsStem, account), &error);
-    if (!text) {
+    const QString path = accountFile(kTabsStem, account);
+    const FileText file = readText(path);
+    if (file.state == FileText::State::Missing) {
         return std::nullopt;
     }
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(*text, &parse);
-    if (error.isEmpty() && parse.error != QJsonParseError::NoError) {
-        error = parse.errorString();
-    } else if (error.isEmpty() && !document.isObject()) {
-        error = QStringLiteral("not an object");
+    QString error = file.error;
+    QJsonDocument document;
+    if (file.state == FileText::State::Text) {
+        QJsonParseError parse;
+        document = QJsonDocument::fromJson(file.text, &parse);
+        if (parse.error != QJsonParseError::NoError) {
+            error = parse.errorString();
+        } else if (!document.isObject()) {
+            error = QStringLiteral("not an object");
+        }
     }
     const QJsonObject root = document.object();
     const QJsonValue tabsValue = root.value(QStringLiteral("tabs"));
@@ -318,7 +380,15 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
     }
     if (!error.isEmpty()) {
         qDebug().noquote() << "❌ خطا در بارگذاری تبهای فعال: " + error;
-        _tabsFileUnread = true;
+        const bool tooLarge = file.state == FileText::State::TooLarge;
+        if (const auto aside = _setAside(
+                path, tooLarge ? QStringLiteral("too-large") : QStringLiteral("unreadable"))) {
+            _noteSetAside(account, tooLarge ? tooLargeNotice(kTabsFileTitle, *aside)
+                                            : unreadNotice(kTabsFileTitle, *aside));
+        } else {
+            // Not moved: the next write tries again rather than writing over it.
+            _tabsFileUnread = true;
+        }
         return std::nullopt;
     }
     const QJsonValue indexValue = root.value(QStringLiteral("activeIndex"));
@@ -326,8 +396,12 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
     if (indexValue.isDouble() && indexValue.toVariant().typeId() != QMetaType::Double) {
         index = int(std::clamp<qint64>(indexValue.toInteger(), INT_MIN, INT_MAX));
     }
+    const QJsonArray elements = tabsValue.toArray();
     QList<HeldInvoiceData> tabs;
-    for (const QJsonValue& element : tabsValue.toArray()) {
+    for (const QJsonValue& element : elements) {
+        if (tabs.size() == kMaxTabs) {
+            break;
+        }
         if (!element.isObject()) {
             continue;
         }
@@ -342,7 +416,42 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
     if (tabs.isEmpty()) {
         return std::nullopt;
     }
-    return std::pair{std::clamp(index, 0, int(tabs.size()) - 1), tabs};
+    index = std::clamp(index, 0, int(tabs.size()) - 1);
+    if (elements.size() > kMaxTabs) {
+        if (const auto aside = _setAside(path, QStringLiteral("too-many"))) {
+            _noteSetAside(account,
+                          cutNotice(kTabsFileTitle, QStringLiteral("تب"), kMaxTabs, *aside));
+            (void)saveActiveTabs(account, index, tabs);
+        }
+    }
+    return std::pair{index, tabs};
+}
+
+std::optional<QString> HeldInvoicesService::_setAside(const QString& path, const QString& why) {
+    const QString aside = path + QLatin1Char('.') + why + QLatin1Char('-') +
+                          Clock::system().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!QFile::rename(path, aside)) {
+        qWarning().noquote() << "The file could not be set aside:" << path;
+        return std::nullopt;
+    }
+    qDebug().noquote() << "File set aside as " + aside;
+    return QFileInfo(aside).fileName();
+}
+
+void HeldInvoicesService::_noteSetAside(qint64 account, const QString& text) {
+    _setAsideNotices.append({account, text});
+}
+
+QStringList HeldInvoicesService::takeSetAsideNotices(qint64 account) {
+    QStringList texts;
+    _setAsideNotices.removeIf([&](const std::pair<qint64, QString>& notice) {
+        if (notice.first != account) {
+            return false;
+        }
+        texts << notice.second;
+        return true;
+    });
+    return texts;
 }
 
 void HeldInvoicesService::_forgetStore() {
@@ -363,4 +472,5 @@ void HeldInvoicesService::resetForTests() {
     _heldCount = 0;
     _heldFileUnread = false;
     _tabsFileUnread = false;
+    _setAsideNotices.clear();
 }

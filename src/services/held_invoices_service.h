@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <atomic>
@@ -23,9 +24,21 @@
 // (after every change of the counter's cart): saveActiveTabsLater writes them on a worker, a
 // newer save replacing one still waiting, and every reader or synchronous save of the tabs
 // first waits for it.
+//
+// A file is read only within bounds, so the counter opens at once whatever the disk holds: a file
+// over kMaxFileBytes, or one that does not read, is set aside (renamed beside itself) and the
+// account starts without it; a file of more tabs than kMaxTabs (parked records than kMaxHeld)
+// is set aside whole and the first of them are kept, written back as the account's file. Each
+// file set aside leaves one Persian notice naming its new name, taken once by the counter.
 class HeldInvoicesService : public QObject {
     Q_OBJECT
 public:
+    // More than a counter's tab bar and the parked list can show.
+    static constexpr int kMaxTabs = 100;
+    static constexpr int kMaxHeld = 500;
+    // Far above the bounds' files (a tab of 200 lines is some 40 KB).
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+
     static HeldInvoicesService& instance();
 
     // The account signed in now, 0 when none is.
@@ -69,6 +82,9 @@ public:
     std::optional<std::pair<int, QList<HeldInvoiceData>>> loadActiveTabs();
     std::optional<std::pair<int, QList<HeldInvoiceData>>> loadActiveTabs(qint64 account);
 
+    // The notices of the account's files set aside since they were last taken, each given once.
+    QStringList takeSetAsideNotices(qint64 account);
+
     QString _getFile() const;
     QString _getActiveTabsFile() const;
     bool _saveToDisk();
@@ -89,6 +105,10 @@ private:
     bool _write(const QString& path, const QByteArray& text, bool* unread, QString* error);
 
     void _writeWaitingTabs();
+    // Renames the file beside itself ("<name>.<why>-<time>"); its new file name, or nothing
+    // when it could not be moved.
+    static std::optional<QString> _setAside(const QString& path, const QString& why);
+    void _noteSetAside(qint64 account, const QString& text);
 
     QList<HeldInvoiceData> _held;
     bool _isLoaded = false;
@@ -105,5 +125,7 @@ private:
         QList<HeldInvoiceData> tabs;
     };
     std::optional<TabsWrite> _waitingTabs;
+    // Files set aside, by account, waiting to be said (UI thread only).
+    QList<std::pair<qint64, QString>> _setAsideNotices;
     QThreadPool _tabsWriter;
 };

@@ -1,5 +1,6 @@
 #include "ui/dialog_file_selector.h"
 
+#include "components/modal_loop.h"
 #include "ui/persian_file_list.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ QStringList runDialog(QFileDialog& dialog) {
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setLayoutDirection(Qt::RightToLeft);
     PersianFileList::applyTo(&dialog);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (ModalLoop::exec(dialog) != QDialog::Accepted) {
         return {};
     }
     return dialog.selectedFiles();

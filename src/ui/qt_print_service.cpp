@@ -1,6 +1,8 @@
 #include "ui/qt_print_service.h"
 
 #include "components/background_work.h"
+#include "components/modal_loop.h"
+#include "constants.h"
 #include "platform/documents_folder.h"
 #include "ui/print_route.h"
 
@@ -12,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPointer>
 
 namespace {
 
@@ -20,6 +23,18 @@ void prepare(QPrinter& printer, const PrintDocument& document, const QString& jo
     printer.setPageSize(document.pageSize);
     printer.setPageMargins(document.marginsMm, QPageLayout::Millimeter);
     printer.setFullPage(false);
+}
+
+// What the person chose in a print or save dialog is the store's: none is printed or written
+// once the store has left (its sign-out closes the dialog; a page still finishing asks after).
+bool storeHeld() {
+    return constants::hasUser();
+}
+
+// The print dialog, waited for in place; false when cancelled or the store left meanwhile.
+bool choosePrinter(QPrinter& printer) {
+    QPrintDialog dialog(&printer);
+    return storeHeld() && ModalLoop::exec(dialog) == QDialog::Accepted && storeHeld();
 }
 
 }  // namespace
@@ -76,22 +91,20 @@ bool QtPrintService::printWithDialog(const PrintDocument& document, const QStrin
         return false;
     }
     // The window the dialog was opened over shows the progress (the dialog is gone by then).
-    QWidget* window = QApplication::activeWindow();
+    const QPointer<QWidget> window = QApplication::activeWindow();
     QPrinter qprinter(QPrinter::HighResolution);
     prepare(qprinter, document, jobName);
-    QPrintDialog dialog(&qprinter);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (!choosePrinter(qprinter)) {
         return false;
     }
     return printChosen(document, qprinter, window);
 }
 
 bool QtPrintService::printWithDialog(const LayoutForPage& layout, const QString& jobName) {
-    QWidget* window = QApplication::activeWindow();
+    const QPointer<QWidget> window = QApplication::activeWindow();
     QPrinter qprinter(QPrinter::HighResolution);
     qprinter.setDocName(jobName);
-    QPrintDialog dialog(&qprinter);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (!choosePrinter(qprinter)) {
         return false;
     }
     const PrintDocument document = layout(qprinter.pageLayout());
@@ -116,11 +129,18 @@ ShareOutcome QtPrintService::sharePdf(const QByteArray& pdf, const QString& file
     if (pdf.isEmpty()) {
         return ShareOutcome::failed;
     }
+    if (!storeHeld()) {
+        return ShareOutcome::cancelled;
+    }
     const QString folder = DocumentsFolder::path();
     const QString suggested = folder.isEmpty() ? fileName : QDir(folder).filePath(fileName);
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), fileName,
-                                                      suggested, QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) {
+    QString path;
+    {
+        const ModalLoop held;
+        path = QFileDialog::getSaveFileName(QApplication::activeWindow(), fileName, suggested,
+                                            QStringLiteral("PDF (*.pdf)"));
+    }
+    if (path.isEmpty() || !storeHeld()) {
         return ShareOutcome::cancelled;
     }
     QFile file(path);

@@ -5,7 +5,8 @@
 class QPrinter;
 class QWidget;
 
-// Printing through the system's print queues (QPrinterInfo, QPrinter, QPrintDialog).
+// Printing through the system's print queues (QPrinterInfo, QPrinter, QPrintDialog). What goes
+// through a dialog (a print, a shared PDF) is refused once no store is signed in.
 class QtPrintService : public PrintService {
 public:
     QList<PrinterInfo> listPrinters() override;

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -289,16 +290,94 @@ private slots:
         QCOMPARE(service().heldInvoices()[0].id, QStringLiteral("b"));
     }
 
-    void unreadableFileIsKeptAsideBeforeTheFirstSave() {
-        writeFile(service()._getFile(), "not json at all");
-        service().init();
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Unreadable file kept as "));
-        service().parkInvoice(record("a"));
-        const QStringList aside =
-            QDir(_dir).entryList({HeldInvoicesService::heldFileName() + ".unreadable-*"});
+    // A file the counter cannot use is set aside as it is read (renamed beside itself, its
+    // bytes kept), said once in a notice that names the new file, and the account goes on with
+    // what is within bounds: none of an unreadable or oversized file, the first of a long one,
+    // which is written back as the account's file.
+    void badFilesAreSetAsideAndSaidOnce_data() {
+        QTest::addColumn<bool>("tabsFile");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("saying");
+        QTest::addColumn<int>("kept");
+        const auto many = [](int count, bool tabs) {
+            QByteArray list = "[";
+            for (int i = 0; i < count; ++i) {
+                list += (i ? "," : "") + QByteArray("{\"id\":\"r") + QByteArray::number(i) + "\"}";
+            }
+            list += "]";
+            return tabs ? "{\"activeIndex\":150,\"tabs\":" + list + "}" : list;
+        };
+        const QByteArray huge(HeldInvoicesService::kMaxFileBytes + 1, ' ');
+        QTest::newRow("parked: not json")
+            << false << QByteArray("not json at all") << "unreadable"
+            << QStringLiteral("فایل فاکتورهای پارک‌شده خوانده نشد")
+            << 0;
+        QTest::newRow("tabs: not json")
+            << true << QByteArray("{oops") << "unreadable"
+            << QStringLiteral("فایل تب‌های باز صندوق خوانده نشد") << 0;
+        QTest::newRow("parked: past the size bound")
+            << false << QByteArray("[" + huge + "]") << "too-large"
+            << QStringLiteral(
+                   "فایل فاکتورهای پارک‌شده بزرگ‌تر از آن بود که باز شود")
+            << 0;
+        QTest::newRow("tabs: past the size bound")
+            << true << QByteArray("{" + huge + "}") << "too-large"
+            << QStringLiteral(
+                   "فایل تب‌های باز صندوق بزرگ‌تر از آن بود که باز شود")
+            << 0;
+        QTest::newRow("parked: more records than the bound")
+            << false << many(HeldInvoicesService::kMaxHeld + 1, false) << "too-many"
+            << QStringLiteral(
+                   "فایل فاکتورهای پارک‌شده بیش از ۵۰۰ فاکتور داشت؛ ۵۰۰ فاکتور اول باز شد")
+            << HeldInvoicesService::kMaxHeld;
+        QTest::newRow("tabs: more tabs than the bound")
+            << true << many(HeldInvoicesService::kMaxTabs + 50, true) << "too-many"
+            << QStringLiteral(
+                   "فایل تب‌های باز صندوق بیش از ۱۰۰ تب داشت؛ ۱۰۰ تب اول باز شد")
+            << HeldInvoicesService::kMaxTabs;
+    }
+    void badFilesAreSetAsideAndSaidOnce() {
+        QFETCH(bool, tabsFile);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        QFETCH(QString, saying);
+        QFETCH(int, kept);
+        const QString file = tabsFile ? service()._getActiveTabsFile() : service()._getFile();
+        writeFile(file, content);
+        if (why != QLatin1String("too-many")) {
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^❌ "));
+        }
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File set aside as "));
+        int read = 0;
+        if (tabsFile) {
+            const auto tabs = service().loadActiveTabs();
+            read = tabs ? int(tabs->second.size()) : 0;
+            if (tabs) {
+                QCOMPARE(tabs->first, kept - 1);  // the index past the cut is clamped
+            }
+        } else {
+            service().init();
+            read = int(service().heldInvoices().size());
+        }
+        QCOMPARE(read, kept);
+        const QString name = QFileInfo(file).fileName();
+        const QStringList aside = QDir(_dir).entryList({name + "." + why + "-*"});
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(readFile(_dir + "/" + aside.first()), QByteArray("not json at all"));
-        QVERIFY(QJsonDocument::fromJson(readFile(service()._getFile())).isArray());
+        QCOMPARE(readFile(_dir + "/" + aside.first()), content);
+        const QStringList notices = service().takeSetAsideNotices(0);
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices.first().startsWith(saying), qPrintable(notices.first()));
+        QVERIFY2(
+            notices.first().contains(QStringLiteral("«") + aside.first() + QStringLiteral("»")),
+            qPrintable(notices.first()));
+        QVERIFY(service().takeSetAsideNotices(0).isEmpty());
+        // What was kept is the account's file now (none for a file that gave nothing).
+        QCOMPARE(QFile::exists(file), kept > 0);
+        if (kept > 0 && tabsFile) {
+            QCOMPARE(service().loadActiveTabs()->second.size(), kept);
+        }
+        QVERIFY(service().takeSetAsideNotices(0).isEmpty());
     }
 
     void unwritableFolderChangesNothingInMemoryAndRetries() {

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "db/db.h"
 #include "db/account_store.h"
+#include "db/reset_device_store.h"
 #include "link/server_link.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/otp_code_field.h"
@@ -31,6 +32,13 @@ void SessionOTPScreen::checkCode(const QString& code) {
     if (_busy) {
         return;
     }
+    // The server may end the sessions and its answer never arrive (or the program be killed
+    // before its clearing commits): the device's own settings are kept first, so whichever
+    // clearing follows keeps them for this account's next sign-in.
+    if (!ResetDeviceStore(_db).keep()) {
+        showError(this, QStringLiteral("خطای نامشخص رخ داد"), 3);
+        return;
+    }
     _setBusy(true);
     // The server closes every link of the account as it ends the sessions, this device's own
     // among them, as a session ended: this device lets its link go first and opens it again with
@@ -54,6 +62,10 @@ void SessionOTPScreen::checkCode(const QString& code) {
             }
             const QJsonValue check = answer.json.value(QStringLiteral("check"));
             if (!check.isBool() || !check.toBool()) {
+                // Refused: the sessions go on, and so does this device's account.
+                if (check.isBool() && !ResetDeviceStore(_db).forgetForSignedIn()) {
+                    qWarning() << "The device's kept settings stay:" << _db.lastError();
+                }
                 linkFollowStoredAccount();
                 _setBusy(false);
                 showError(this, answer.json.value(QStringLiteral("message")).toString(), 4);

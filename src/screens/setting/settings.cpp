@@ -4,8 +4,10 @@
 #include "bus/safe_background_service.h"
 #include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/modal_loop.h"
 #include "components/server_sign_out.h"
 #include "components/show_message.h"
+#include "components/sign_out_progress.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/turn_cycle.h"
@@ -108,7 +110,7 @@ std::optional<QTime> askTime(QWidget* context, QTime start) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted) {
+    if (ModalLoop::exec(dialog) != QDialog::Accepted) {
         return std::nullopt;
     }
     return edit->time();
@@ -340,7 +342,7 @@ void Settings::_showLogoutSheet() {
 void Settings::logout() {
     // The same sign-out as every other, except that sales made offline and not yet sent refuse
     // it here: the person is told why and can send them first.
-    if (!accountsignout::signOut(_db, AccountStore::UnsentSales::Refuse)) {
+    if (!signOutWithProgress(_db, this)) {
         const QString why = _db.lastError();
         showError(this, why.isEmpty() ? kUnknownError : why, 4);
         return;

@@ -156,6 +156,12 @@ private slots:
         QTRY_COMPARE(_shown.size(), 1);
         QCOMPARE(_shown[0], (ShownMessage{"error", QStringLiteral("کد تایید اشتباه است"), 4}));
         QCOMPARE(QueueNumberStore(DB::instance()).getCurrentTurn(), 9);  // nothing changed
+        // The sessions go on: the settings kept as the code went out are forgotten, so a later
+        // sign-out keeps the rights alone, as ever.
+        QCOMPARE(DB::instance()
+                     .selectValue(QStringLiteral("SELECT COUNT(*) FROM ResetDeviceSettings"))
+                     .toInt(),
+                 0);
 
         codeSheet->codeSheet()->codeField()->setCode(QStringLiteral("4821"));
         QTRY_COMPARE(_shellOpened, 1);

@@ -88,6 +88,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(server.unreadCount(), 1, 10000);
         QVERIFY(counter.isSubmitting());
 
+        QSignalSpy notices(&counter, &SearchedBarcodeState::notice);
         // The owner, on another device, ends the other sessions.
         HttpClient owner;
         owner.setBaseAddress([&server] { return server.baseAddress(); });
@@ -108,6 +109,8 @@ private slots:
         QVERIFY2(sinceEnd.elapsed() < 3000, qPrintable(QString::number(sinceEnd.elapsed())));
         QCOMPARE(server.refusedLinkCount(), 0);
         QVERIFY(!counter.isSubmitting());
+        // Kept for the store's next sign-in, and not said on the start screen that follows.
+        QCOMPARE(notices.size(), 0);
         // The sale under way is kept, for this store only; nothing is left among the tables.
         QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM KeptSales WHERE accountId = 7")), 1);
         const QString payId =

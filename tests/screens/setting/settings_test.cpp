@@ -1,6 +1,7 @@
 #include "bus/safe_background_service.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/wheel_focus_guard.h"
+#include "bus/store_reset.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
@@ -36,6 +37,23 @@ QJsonObject innerOf(const QVariantMap& call) {
 
 // The settings page: its texts, printer matching, the queue-number messages and the writes
 // that must not report success when nothing was stored.
+// Counts the paint events of the application's widgets of one object name.
+struct PaintsOf : QObject {
+    explicit PaintsOf(QString name) : _name(std::move(name)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == _name) {
+            ++count;
+        }
+        return false;
+    }
+    int count = 0;
+
+private:
+    QString _name;
+};
+
 class SettingsTest : public QObject {
     Q_OBJECT
 
@@ -439,7 +457,19 @@ private slots:
         auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("logoutConfirmButton"));
         QVERIFY(confirm);
         QCOMPARE(confirm->text(), QStringLiteral("خروج از حساب کاربری"));
+        // The confirmation is answered on screen before the clearing holds the window (about a
+        // second on a large store): a text over the window is painted by the time the store
+        // starts to leave, and gone once the sign-out leads to the start.
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintsOf progressPaints(QStringLiteral("signOutProgress"));
+        int paintedAsTheStoreLeaves = -1;
+        const QMetaObject::Connection leaving =
+            connect(&StoreReset::instance(), &StoreReset::leaving, this,
+                    [&] { paintedAsTheStoreLeaves = progressPaints.count; });
         confirm->click();
+        disconnect(leaving);
+        QVERIFY2(paintedAsTheStoreLeaves > 0, qPrintable(QString::number(paintedAsTheStoreLeaves)));
+        QVERIFY(!window.findChild<QWidget*>(QStringLiteral("signOutProgress")));
         QCOMPARE(_restarts, 1);
         QCOMPARE(AccountStore(db).getUser().size(), 0);
     }

@@ -92,8 +92,14 @@ int CounterTabs::lineCount(int index) const {
 }
 
 void CounterTabs::_loadPersistedTabs() {
-    HeldInvoicesService::instance().init(_account);
-    const auto saved = HeldInvoicesService::instance().loadActiveTabs(_account);
+    HeldInvoicesService& service = HeldInvoicesService::instance();
+    service.init(_account);
+    const auto saved = service.loadActiveTabs(_account);
+    // A file of this account set aside as it was read (unreadable, or past the bounds) is said
+    // here, once.
+    for (const QString& text : service.takeSetAsideNotices(_account)) {
+        emit notice(CounterNotice::Error, text, 10);
+    }
     if (!saved) {
         return;
     }

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -290,7 +291,8 @@ void InvoiceLineCard::choose(const QString& value) {
     }
     const StoreProducts copy = *line;
     const int row = _row;
-    SearchedBarcodeState* state = &_state;
+    // The dialogs belong to the window: their answer reaches the counter only while it lives.
+    const QPointer<SearchedBarcodeState> state = &_state;
     QWidget* context = window();
     if (value == QLatin1String("edit_qty")) {
         const bool weighed = SearchedBarcodeState::isWeighed(copy);
@@ -306,7 +308,9 @@ void InvoiceLineCard::choose(const QString& value) {
         o.confirmText = QStringLiteral("تایید و اعمال");
         o.rule = numberentry::quantity(weighed);
         LineEditDialog::ask(context, o, [state, row](const QString& text) {
-            state->applyQuantityDialogText(row, text);
+            if (state) {
+                state->applyQuantityDialogText(row, text);
+            }
         });
     } else if (value == QLatin1String("edit_off")) {
         LineEditDialog::Options o;
@@ -318,8 +322,11 @@ void InvoiceLineCard::choose(const QString& value) {
         o.confirmText = QStringLiteral("ثبت تخفیف");
         o.quickChoices = {0, 5, 10, 15, 20, 30, 50};
         o.rule = numberentry::percent();
-        LineEditDialog::ask(
-            context, o, [state, row](const QString& text) { state->applyDiscountText(row, text); });
+        LineEditDialog::ask(context, o, [state, row](const QString& text) {
+            if (state) {
+                state->applyDiscountText(row, text);
+            }
+        });
     } else if (value == QLatin1String("edit_price")) {
         LineEditDialog::Options o;
         o.icon = QStringLiteral("sell");
@@ -330,8 +337,11 @@ void InvoiceLineCard::choose(const QString& value) {
         o.value = QString::number(copy.price);
         o.confirmText = QStringLiteral("ثبت قیمت");
         o.rule = numberentry::toman(false);
-        LineEditDialog::ask(
-            context, o, [state, row](const QString& text) { state->applyPriceText(row, text); });
+        LineEditDialog::ask(context, o, [state, row](const QString& text) {
+            if (state) {
+                state->applyPriceText(row, text);
+            }
+        });
     } else if (value == QLatin1String("copy_barcode")) {
         if (copy.kID.isEmpty()) {
             showError(this, QStringLiteral("کالا بارکد ندارد"), 2);

@@ -13,6 +13,7 @@
 
 #include "components/choice_dialog.h"
 #include "components/custom_modal_bottom_sheet.h"
+#include "components/modal_loop.h"
 #include "components/number_entry.h"
 #include "components/show_message.h"
 #include "db/db.h"
@@ -610,7 +611,7 @@ CounterTabsPrompts SearchedBarcode::_tabPrompts() {
         connect(note, &QLineEdit::returnPressed, &dialog, &QDialog::accept);
         column->addWidget(buttons);
         title->setFocus();
-        if (dialog.exec() != QDialog::Accepted) {
+        if (ModalLoop::exec(dialog) != QDialog::Accepted) {
             return std::nullopt;
         }
         return CounterTabsPrompts::ParkAnswer{title->text(), note->text()};

@@ -121,6 +121,47 @@ private slots:
         QCOMPARE(titles(*c), (QStringList{"فاکتور 2", "فاکتور 3", "فاکتور 3"}));
     }
 
+    // The counter opens on what is within bounds and says, once, each file it set aside:
+    // an unreadable parked list and a tabs file of more tabs than it shows.
+    void filesSetAsideAreSaidOnce() {
+        HeldInvoicesService& service = HeldInvoicesService::instance();
+        {
+            QFile parked(service._getFile());
+            QVERIFY(parked.open(QIODevice::WriteOnly));
+            parked.write("\x01\x02 not a list");
+        }
+        {
+            QByteArray list;
+            for (int i = 0; i < HeldInvoicesService::kMaxTabs + 20; ++i) {
+                list += (i ? "," : "") + QByteArray("{\"id\":\"tab_") + QByteArray::number(i) +
+                        "\",\"title\":\"T" + QByteArray::number(i) + "\"}";
+            }
+            QFile tabs(service._getActiveTabsFile());
+            QVERIFY(tabs.open(QIODevice::WriteOnly));
+            tabs.write("{\"activeIndex\":3,\"tabs\":[" + list + "]}");
+        }
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^❌ "));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File set aside as "));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File set aside as "));
+        auto c = open();
+        QCOMPARE(c->tabs->invoiceTabs().size(), HeldInvoicesService::kMaxTabs);
+        QCOMPARE(c->tabs->activeTabIndex(), 3);
+        const QStringList aside =
+            QDir(_dir).entryList({QStringLiteral("*.unreadable-*"), QStringLiteral("*.too-many-*")},
+                                 QDir::Files, QDir::Name);
+        QCOMPARE(aside.size(), 2);
+        QCOMPARE(_notices.size(), 2);
+        for (const QString& name : aside) {
+            const auto naming = [&](const QString& text) { return text.contains(name); };
+            QCOMPARE(std::count_if(_notices.cbegin(), _notices.cend(), naming), 1);
+        }
+        c.reset();
+        _notices.clear();
+        auto again = open();
+        QCOMPARE(again->tabs->invoiceTabs().size(), HeldInvoicesService::kMaxTabs);
+        QCOMPARE(_notices, QStringList{});
+    }
+
     void closingKeepsTheShownPosition_data() {
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("closed");

@@ -1,0 +1,90 @@
+// The person's sign-out on a large store (1M sales, 100k products), as the window sees it: from
+// the confirmation to the first frame that answers it (the progress text painted over the
+// window), and to the clearing's end (until then the UI thread paints nothing else; before the
+// progress text, that was the first frame after the confirmation).
+#include "support/bench_main.h"
+#include "components/sign_out_progress.h"
+#include "db/account_store.h"
+#include "db/db.h"
+#include "db/settings_store.h"
+#include "support/store_generator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The moment, on `clock`, of the first paint of a widget of the name.
+struct FirstPaint : QObject {
+    FirstPaint(const QElapsedTimer& clock, QString name) : _clock(clock), _name(std::move(name)) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (atMs < 0 && event->type() == QEvent::Paint && watched->objectName() == _name) {
+            atMs = double(_clock.nsecsElapsed()) / 1e6;
+        }
+        return false;
+    }
+    double atMs = -1;
+
+private:
+    const QElapsedTimer& _clock;
+    QString _name;
+};
+
+void BM_SignOutAnswersOnScreen(benchmark::State& state) {
+    const QString shared = StoreGenerator::largeStoreFolder();
+    DB::instance().close();
+    const QString folder = QDir::temp().filePath(QStringLiteral("solvanta-sign-out-paint-bench"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        DB::instance().close();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (!QFile::copy(QDir(shared).filePath(DB::kFileName),
+                         QDir(folder).filePath(DB::kFileName)) ||
+            !DB::instance().open(folder) ||
+            !SettingsStore(DB::instance()).insertDefaultSettings()) {
+            state.SkipWithError("cannot copy the large store");
+            return;
+        }
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+        }
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        FirstPaint progress(clock, QStringLiteral("signOutProgress"));
+        const bool cleared = signOutWithProgress(DB::instance(), &window);
+        const double clearedMs = double(clock.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(progress.atMs / 1e3);
+        if (!cleared || progress.atMs < 0) {
+            state.SkipWithError("the sign-out failed or painted nothing");
+            return;
+        }
+        state.counters["progressPaintedMs"] = progress.atMs;
+        state.counters["clearedMs"] = clearedMs;
+    }
+    DB::instance().close();
+    QDir(folder).removeRecursively();
+}
+BENCHMARK(BM_SignOutAnswersOnScreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv, BenchApp::Widgets);
+}

@@ -1,0 +1,451 @@
+#include "bus/store_reset.h"
+#include "components/background_work.h"
+#include "components/lottery_confetti_dialog.h"
+#include "constants.h"
+#include "db/db.h"
+#include "db/product_store.h"
+#include "link/db_link_database.h"
+#include "link/server_link.h"
+#include "platform/documents_folder.h"
+#include "platform/print_service.h"
+#include "route/navigator.h"
+#include "route/view_factory.h"
+#include "screens/auth/auth_ports.h"
+#include "screens/entry_point/entry_pages.h"
+#include "screens/entry_point/entry_point.h"
+#include "screens/invoice/counter/counter_tabs.h"
+#include "screens/invoice/counter/customer_card.h"
+#include "screens/invoice/counter/invoice_line_card.h"
+#include "screens/invoice/counter/searched_barcode.h"
+#include "screens/reports/sale_detail_report.h"
+#include "screens/setting/settings.h"
+#include "screens/store_products/all_store_products.h"
+#include "screens/store_users/customer_club.h"
+#include "server/http_routes.h"
+#include "server/store_fixtures.h"
+#include "server/test_server.h"
+#include "services/held_invoices_service.h"
+#include "services/http_client.h"
+#include "services/init_download.h"
+#include "services/product_redownload.h"
+#include "support/next_dialog.h"
+#include "support/recording_access_gate.h"
+#include "support/shown_texts.h"
+#include "support/store_sign_in.h"
+#include "support/test_env.h"
+#include "ui/dialog_file_selector.h"
+#include "ui/qt_print_service.h"
+#include "ui/root_view.h"
+#include "util/work_progress.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <memory>
+
+// The owner ends the store's sessions on another device while this device has a dialog open,
+// one row per way a page opens one: a dialog or question waited for in place (the park dialog,
+// the close-tab and delete questions, the time picker, Qt's print and file dialogs) or opened
+// and answered later (the club prize, a counter line's edit). Each time the program goes on, the
+// start screen shows with no dialog of the store over it, and nothing of the store is printed,
+// shown or written afterwards.
+namespace {
+
+enum class Site {
+    ParkDialog,
+    CloseTabQuestion,
+    ParkedDeleteQuestion,
+    ReportPrintDialog,
+    ResetTurnQuestion,
+    ResetTimePicker,
+    SettingsInfoQuestion,
+    ClubInfoQuestion,
+    ProductsDeleteQuestion,
+    ClubPrizeDialog,
+    LineEditDialog,
+    FileDialog,
+};
+
+// Texts only the store shows (its products and customers).
+const QStringList kStoreTexts = {QStringLiteral("قهوه اسپرسو"), QStringLiteral("کیک"),
+                                 QStringLiteral("مریم کاظمی"), QStringLiteral("رضا موسوی")};
+
+// A dialog, question or pop-up of the program is up.
+bool dialogShown() {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        return true;
+    }
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (qobject_cast<QDialog*>(widget) && widget->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every PDF file below `folder`, with its size.
+QStringList pdfFilesIn(const QString& folder) {
+    QStringList found;
+    QDirIterator files(folder, {QStringLiteral("*.pdf")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        found.append(files.filePath());
+    }
+    return found;
+}
+
+// The documents folder's files with their sizes and times of change.
+QStringList filesOf(const QString& folder) {
+    QStringList found;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+        found.append(file.fileName() + u' ' + QString::number(file.size()) + u' ' +
+                     QString::number(file.lastModified().toMSecsSinceEpoch()));
+    }
+    return found;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Site)
+
+class SessionEndUnderDialogsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> _server;
+    std::unique_ptr<QMainWindow> _window;
+    std::shared_ptr<RecordingPrintService> _printed;
+    RecordingAccessGate _gate;
+    DbLinkDatabase _linkDatabase;
+    QString _documents;
+    StoreFixture _store;
+    bool _ended = false;
+    QPointer<QTimer> _poll;
+
+    bool signIn() {
+        InitDownloadPorts ports = defaultAuthPorts(DB::instance()).downloadPorts(_window.get());
+        ports.startLink = [] { linkFollowStoredAccount(); };
+        if (!storesignin::byDownload(HttpClient::instance(), _store, ports)) {
+            return false;
+        }
+        Navigator::root()->pushNamedAndRemoveAll(QStringLiteral("entry_point"));
+        return QTest::qWaitFor(
+            [] { return desktopLink() && desktopLink()->desktopSocketConnected(); }, 10000);
+    }
+
+    template <typename Page>
+    Page* shellPage(const char* viewName) {
+        auto* shell = _window->findChild<EntryPoint*>();
+        for (int i = 0; shell && i < entry_pages::kCount; ++i) {
+            if (entry_pages::page(i).viewName == QLatin1String(viewName)) {
+                shell->selectPage(i);
+            }
+        }
+        QTest::qWait(50);
+        return _window->findChild<Page*>();
+    }
+
+    // The counter as F2 opens it over the shell, with one line.
+    SearchedBarcode* counterWithALine() {
+        QWidget* view =
+            viewfactory::createPushed(DB::instance(), QStringLiteral("SearchedBarcode"), {});
+        Navigator::root()->push(QStringLiteral("SearchedBarcode"), view);
+        auto* counter = qobject_cast<SearchedBarcode*>(view);
+        QTest::qWait(100);
+        const std::optional<StoreProducts> cake = ProductStore(DB::instance()).getProductById(103);
+        if (!counter || !cake || !counter->state().addProduct(*cake)) {
+            return nullptr;
+        }
+        QTest::qWait(50);
+        return counter;
+    }
+
+    // A key as the person types it on the window.
+    void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(_window->windowHandle(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QApplication::sendEvent(_window->windowHandle(), &release);
+    }
+
+    // Once a dialog is up, the owner ends the store's sessions on another device (the double
+    // closes this device's link as a policy violation).
+    void endSessionsOnceADialogShows() {
+        auto* poll = new QTimer(this);
+        _poll = poll;
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, this, [this, poll] {
+            if (_ended || !dialogShown()) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            _ended = true;
+            testserver::HttpState::of(*_server).storeByPhone(_store.phone)->userCode =
+                _server->endSessions(_store.userId);
+        });
+        poll->start();
+    }
+
+private slots:
+    void initTestCase() {
+        _gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
+    }
+
+    void init() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("dialogs-at-end"))));
+        _documents = testenv::freshDir(QStringLiteral("dialogs-at-end-documents"));
+        DocumentsFolder::setOverride(_documents);
+        _printed = std::make_shared<RecordingPrintService>();
+        PrintService::setInstance(_printed);
+        HeldInvoicesService::instance().resetForTests();
+        ProductReDownload::lastProductSync().reset();
+        constants::clearUser();
+        _ended = false;
+        _server = std::make_unique<TestServer>();
+        QVERIFY(_server->start(0));
+        _store = StoreFixture::small(QDate::currentDate());
+        testserver::HttpState& routes = testserver::HttpState::of(*_server);
+        routes.addStore(_store);
+        routes.setFixedCode(QStringLiteral("4821"));
+        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
+        HttpClient::instance().setBaseAddress([this] { return _server->baseAddress(); });
+        initDesktopWebSocket(_linkDatabase, QStringLiteral("WIN_COUNTER-1_sara"));
+        _window = std::make_unique<QMainWindow>();
+        _window->resize(1400, 900);
+        showRootView(_window.get());
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+
+    void cleanup() {
+        // A row that failed before its dialog showed leaves no watch for the next row.
+        delete _poll;
+        _window.reset();
+        if (ServerLink* link = desktopLink()) {
+            link->closeForLogout();
+        }
+        HeldInvoicesService::instance().resetForTests();
+        DocumentsFolder::setOverride(QString());
+        PrintService::setInstance(nullptr);
+        _printed.reset();
+        constants::clearUser();
+        _server.reset();
+        DB::instance().close();
+    }
+
+    void theStartScreenShowsWithNothingOfTheStore_data() {
+        QTest::addColumn<Site>("site");
+        QTest::newRow("park dialog (F8)") << Site::ParkDialog;
+        QTest::newRow("close-tab question (Ctrl+W)") << Site::CloseTabQuestion;
+        QTest::newRow("parked invoice's delete question (Ctrl+H)") << Site::ParkedDeleteQuestion;
+        QTest::newRow("sales report's print dialog") << Site::ReportPrintDialog;
+        QTest::newRow("queue reset question") << Site::ResetTurnQuestion;
+        QTest::newRow("queue reset time picker") << Site::ResetTimePicker;
+        QTest::newRow("settings explanation") << Site::SettingsInfoQuestion;
+        QTest::newRow("club explanation") << Site::ClubInfoQuestion;
+        QTest::newRow("products' delete question") << Site::ProductsDeleteQuestion;
+        QTest::newRow("club prize dialog") << Site::ClubPrizeDialog;
+        QTest::newRow("counter line's edit dialog") << Site::LineEditDialog;
+        QTest::newRow("file dialog") << Site::FileDialog;
+    }
+    void theStartScreenShowsWithNothingOfTheStore() {
+        QFETCH(Site, site);
+        QVERIFY(signIn());
+        const QStringList pdfsBefore =
+            pdfFilesIn(QDir::homePath()) + pdfFilesIn(QDir::currentPath());
+        bool prizeAnswered = false;
+
+        switch (site) {
+            case Site::ParkDialog: {
+                QVERIFY(counterWithALine());
+                endSessionsOnceADialogShows();
+                type(Qt::Key_F8);
+                break;
+            }
+            case Site::CloseTabQuestion: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                type(Qt::Key_T, Qt::ControlModifier);
+                QTRY_COMPARE(counter->tabs()->invoiceTabs().size(), 2);
+                const std::optional<StoreProducts> coffee =
+                    ProductStore(DB::instance()).getProductById(101);
+                QVERIFY(coffee && counter->state().addProduct(*coffee));
+                endSessionsOnceADialogShows();
+                type(Qt::Key_W, Qt::ControlModifier);
+                break;
+            }
+            case Site::ParkedDeleteQuestion: {
+                QVERIFY(counterWithALine());
+                acceptNextDialog();
+                type(Qt::Key_F8);
+                QTRY_COMPARE(HeldInvoicesService::instance().heldCount(), 1);
+                type(Qt::Key_H, Qt::ControlModifier);
+                QPushButton* remove = nullptr;
+                QTRY_VERIFY((remove = _window->findChild<QPushButton*>(
+                                 QStringLiteral("heldDelete"))) != nullptr);
+                endSessionsOnceADialogShows();
+                remove->click();
+                break;
+            }
+            case Site::ReportPrintDialog: {
+                PrintService::setInstance(std::make_shared<QtPrintService>());
+                auto* report = shellPage<SaleDetailReport>("SaleDetailReport");
+                QVERIFY(report);
+                QTRY_VERIFY_WITH_TIMEOUT(!report->isLoading() && !report->isFirstLoad(), 10000);
+                endSessionsOnceADialogShows();
+                report->exportFilteredInvoicesToPDF();
+                break;
+            }
+            case Site::ResetTurnQuestion: {
+                auto* settings = shellPage<Settings>("Settings");
+                QVERIFY(settings);
+                endSessionsOnceADialogShows();
+                settings->resetTurn();
+                break;
+            }
+            case Site::ResetTimePicker: {
+                auto* settings = shellPage<Settings>("Settings");
+                QVERIFY(settings);
+                endSessionsOnceADialogShows();
+                settings->changeResetTime();
+                break;
+            }
+            case Site::SettingsInfoQuestion: {
+                auto* settings = shellPage<Settings>("Settings");
+                QVERIFY(settings);
+                QPushButton* info = nullptr;
+                for (QPushButton* button : settings->findChildren<QPushButton*>()) {
+                    if (button->objectName() == QLatin1String("settingsInfo")) {
+                        info = button;
+                    }
+                }
+                QVERIFY(info);
+                endSessionsOnceADialogShows();
+                info->click();
+                break;
+            }
+            case Site::ClubInfoQuestion: {
+                auto* club = shellPage<CustomerClub>("CustomerClub");
+                QVERIFY(club);
+                endSessionsOnceADialogShows();
+                club->_showLotteryInfoDialog();
+                break;
+            }
+            case Site::ProductsDeleteQuestion: {
+                auto* products = shellPage<AllStoreProducts>("AllStoreProducts");
+                QVERIFY(products);
+                products->toggleSelectionChip();
+                products->tapCheckbox(0, true);
+                endSessionsOnceADialogShows();
+                products->pressDelete();
+                break;
+            }
+            case Site::ClubPrizeDialog: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                auto* card = counter->findChild<CustomerCard*>();
+                QVERIFY(card);
+                endSessionsOnceADialogShows();
+                LotteryConfettiDialog::open(card, 50000,
+                                            [&prizeAnswered](std::optional<QVariantMap> answer) {
+                                                prizeAnswered = answer.has_value();
+                                            });
+                break;
+            }
+            case Site::LineEditDialog: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                InvoiceLineCard* line = nullptr;
+                QTRY_VERIFY((line = counter->findChild<InvoiceLineCard*>()) != nullptr);
+                endSessionsOnceADialogShows();
+                line->choose(QStringLiteral("edit_qty"));
+                break;
+            }
+            case Site::FileDialog: {
+                QVERIFY(shellPage<AllStoreProducts>("AllStoreProducts"));
+                endSessionsOnceADialogShows();
+                const QString chosen = DialogFileSelector().openFile(QStringLiteral("تصویر"), {});
+                QVERIFY(chosen.isEmpty());
+                break;
+            }
+        }
+
+        QTRY_VERIFY_WITH_TIMEOUT(_ended, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!constants::hasUser(), 10000);
+        // The start screen, and nothing of the store over it.
+        QTRY_VERIFY(!dialogShown());
+        QTRY_VERIFY(!_window->findChild<EntryPoint*>());
+        QTRY_COMPARE(Navigator::root()->routeNames().size(), 1);
+        const QString route = Navigator::root()->routeNames().first();
+        QVERIFY2(route == QLatin1String("/") || route == QLatin1String("/home"), qPrintable(route));
+        QVERIFY(!_window->findChild<SearchedBarcode*>());
+        QVERIFY(!_window->findChild<LotteryConfettiDialog*>());
+
+        // Nothing of the store is printed, shown or written afterwards.
+        const QStringList documents = filesOf(_documents);
+        QTest::qWait(1500);
+        QVERIFY(!dialogShown());
+        QCOMPARE(filesOf(_documents), documents);
+        QCOMPARE(_printed->jobs.size(), 0);
+        QCOMPARE(pdfFilesIn(QDir::homePath()) + pdfFilesIn(QDir::currentPath()), pdfsBefore);
+        QVERIFY(!prizeAnswered);
+        const QStringList shown = showntexts::foundIn(showntexts::of(_window.get()), kStoreTexts);
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
+        QCOMPARE(DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(),
+                 0);
+    }
+
+    // Work the store asked for and that ends after it left: a long task stops and ends as not
+    // done, and a print or shared PDF is refused without a dialog.
+    void workOfAStoreThatLeftDoesNothing() {
+        BackgroundWork work(_window.get(), QStringLiteral("کار"));
+        const std::shared_ptr<WorkProgress> progress = work.progress();
+        QSignalSpy finished(&work, &BackgroundWork::finished);
+        work.start([progress] {
+            while (!progress->isCancelled()) {
+                QThread::msleep(5);
+            }
+            return true;
+        });
+        StoreReset::instance().announceLeaving();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().first().toBool(), false);
+
+        constants::clearUser();
+        int dialogs = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&dialogs] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        poll.start(10);
+        PrintDocument document;
+        document.paint = [](QPagedPaintDevice&) { return true; };
+        QtPrintService service;
+        QVERIFY(!service.printWithDialog(document, QStringLiteral("Document")));
+        QVERIFY(!service.printWithDialog([document](const QPageLayout&) { return document; },
+                                         QStringLiteral("Document")));
+        QCOMPARE(service.sharePdf(QByteArray("%PDF-1.4"), QStringLiteral("report.pdf")),
+                 ShareOutcome::cancelled);
+        QTest::qWait(50);
+        QCOMPARE(dialogs, 0);
+    }
+};
+
+QTEST_MAIN(SessionEndUnderDialogsTest)
+#include "session_end_under_dialogs_test.moc"
