@@ -53,8 +53,13 @@ struct Message {
 // the quantity fields are set afterwards.
 using LineMaker = std::function<StoreProducts(const StoreProducts& product)>;
 
+// Gives a line already in the cart a new quantity, through the cart's own entry of quantities.
+using QuantitySetter = std::function<void(int row, double quantity)>;
+
 struct AddOptions {
     LineMaker makeLine;
+    // Where set, a line already there grows through it rather than by the spoken quantity as is.
+    QuantitySetter setQuantity;
     // Whether each added segment is announced ("محصول … به تعداد … اضافه شد").
     bool announceAdded = false;
 };

@@ -143,9 +143,9 @@ void AddStoreNewInvoice::_toggleSelection(qint64 productId) {
 }
 
 void AddStoreNewInvoice::plus(int row) {
-    if (!_cart.plus(row) && row >= 0 && row < _cart.lines().size() &&
-        _cart.lines().at(row).pSaleCount + 1 > TableCart::kMostPerLine) {
-        _notify(MessageType::error, TableCart::mostPerLineMessage(), 3);
+    // One more past the stock or the most a line holds is held, and said at once.
+    if (const Cart::Entry entry = _cart.plus(row); entry.held) {
+        _notify(MessageType::error, *entry.held, 3);
     }
     _refresh();
 }
