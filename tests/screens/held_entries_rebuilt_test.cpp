@@ -255,8 +255,10 @@ class HeldEntriesRebuiltTest : public QObject {
         }
         // The same product scanned again is the person's next entry of the count: it ends the
         // hold, and the sale goes with one more than the line counted.
+        // (A letter refused after a 2, so that one more is still within the stock.)
         counter.start({kEspresso, kSugar});
-        typeInto(counter.quantityOf(kEspresso), kTwentyNines);
+        typeInto(counter.quantityOf(kEspresso), QStringLiteral("2"));
+        typeText(counter.quantityOf(kEspresso), QStringLiteral("x"));
         QVERIFY(!heldMessage(counter.quantityOf(kEspresso)).isEmpty());
         counter.screen()->handOverCode(kEspressoCode, false);
         QTest::qWait(50);
@@ -389,7 +391,8 @@ class HeldEntriesRebuiltTest : public QObject {
             // The same product scanned again is the person's next entry of the count: it ends
             // the hold.
             auto sheet = open({kEspresso});
-            typeInto(quantityOf(*sheet, kEspresso), kTwentyNines);
+            typeInto(quantityOf(*sheet, kEspresso), QStringLiteral("2"));
+            typeText(quantityOf(*sheet, kEspresso), QStringLiteral("x"));
             QVERIFY(!heldMessage(quantityOf(*sheet, kEspresso)).isEmpty());
             sheet->productInputs()->lookUpCode(kEspressoCode);
             QTest::qWait(50);

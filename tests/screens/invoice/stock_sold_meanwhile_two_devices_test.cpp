@@ -224,9 +224,14 @@ private slots:
         QVERIFY2(sellThreeOnTheOther(devices, 5), qPrintable(devices.otherOutput()));
         refused(devices, shown, EditInvoiceCart::shortageText, [edit] { edit->submit(); });
 
-        for (int n = 0; n < 3; ++n) {
-            edit->minus(0);
-        }
+        // One less asks 9 of the 7 the stock now allows: the line counts 7 and is held.
+        edit->minus(0);
+        QCOMPARE(edit->cart().lines().first().pSaleCount, 7.0);
+        refused(devices, shown, cartmessage::stockBound(7), [edit] { edit->submit(); });
+        // 6, then 7: within the stock, the hold ended.
+        edit->minus(0);
+        edit->plus(0);
+        QVERIFY(!edit->heldEntry());
         const qsizetype before = broadcasts(devices);
         edit->submit();
         QTRY_VERIFY_WITH_TIMEOUT(broadcasts(devices) > before, 10000);
