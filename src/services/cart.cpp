@@ -103,8 +103,11 @@ Cart::Entry Cart::_enterText(int row, const QString& text) {
         case numberentry::Verdict::Valid:
             return _enter(row, reading.value);
         case numberentry::Verdict::Unfinished:
-            // "2." on its way to "2.5" counts as 2 meanwhile.
-            return _enter(row, readQuantity(text));
+            // "2." on its way to "2.5" counts as 2 meanwhile; a point alone counts as nothing.
+            if (const std::optional<double> meanwhile = readQuantity(text)) {
+                return _enter(row, meanwhile);
+            }
+            return _enter(row, std::nullopt, numberentry::refusal(reading.verdict, rule));
         default:
             // An empty count, 0 or anything the field does not take: never sold as 1 or as the
             // figure before.

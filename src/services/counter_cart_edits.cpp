@@ -107,7 +107,13 @@ void CounterCartEdits::quantityEditFinished(int row) {
         return;
     }
     StoreProducts& line = _counter._cart.lines()[row];
-    line.quantityText = Cart::quantityFieldText(line);
+    // A figure counted otherwise (the stock) shows what is counted; a refused entry (emptied,
+    // 0) stays as typed beside its message, not as a figure the line seems to hold.
+    const numberentry::Reading typed =
+        numberentry::read(line.quantityText, _counter._cart.fieldRule(line));
+    if (!line.quantityHold || typed.verdict == numberentry::Verdict::Valid) {
+        line.quantityText = Cart::quantityFieldText(line);
+    }
     emit _counter.changed();
 }
 

@@ -65,7 +65,8 @@ struct AddOptions {
 };
 
 // Adds every segment of `heard` to `lines`: the first line of the matched product grows by the
-// spoken quantity (no stock check), else a new line of that quantity is appended. A name that
+// spoken quantity (through `setQuantity` where given, else with no stock check), else a new line
+// of that quantity is appended. A name that
 // matches nothing gives an error message; the other segments are still added.
 QList<Message> addToLines(QList<StoreProducts>& lines, const QList<StoreProducts>& products,
                           const QString& heard, const AddOptions& options);

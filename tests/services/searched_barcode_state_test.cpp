@@ -243,6 +243,9 @@ private slots:
                                                          << "-2" << 1.0 << 4.0 << "-2";
         QTest::newRow("leaving shows the applied quantity") << false << 2.0 << "finish"
                                                             << "7" << 5.0 << 0.0 << "5";
+        QTest::newRow("leaving an emptied count leaves it empty, refused")
+            << false << 2.0 << "finish"
+            << "" << 2.0 << 3.0 << "";
         QTest::newRow("leaving a weight shows it as held") << true << 1.0 << "finish"
                                                            << "0.5" << 0.5 << 4.5 << "0.5";
         QTest::newRow("plus on 1.25 kilo") << true << 1.25 << "plus"
