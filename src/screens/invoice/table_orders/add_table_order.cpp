@@ -221,6 +221,18 @@ void AddStoreNewInvoice::submit() {
                     4);
             return;
         }
+        // The order takes its lines from the stock as stored now (a sale made meanwhile on
+        // another device counts): never more than there is.
+        if (!_cart.takeStockNow([&db = _db](qint64 id, bool* read) {
+                return ProductStore(db).getProductCount(id, read);
+            })) {
+            _notify(MessageType::error, cartmessage::stockUnread(), 4);
+            return;
+        }
+        if (_cart.hasLineAboveStock()) {
+            _notify(MessageType::error, cartmessage::aboveStock(), 4);
+            return;
+        }
         if (!phone.isEmpty() && phone.size() != 11) {
             _notify(MessageType::error, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 4);
             return;
