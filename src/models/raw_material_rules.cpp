@@ -129,14 +129,19 @@ QString purchaseMessage(const PurchaseMessage& purchase) {
                                        {QStringLiteral("count"), line.count},
                                        {QStringLiteral("price"), line.productionPrice}}));
     }
+    // A cheque switched off sends none of its fields, whatever they still hold: the record would
+    // otherwise owe the supplier an amount nobody asked for.
+    const auto cheque = [&purchase](const QString& text) {
+        return purchase.hasCheck ? text : QString();
+    };
     const QString rest = orderedJsonObject({
         {QStringLiteral("factorCode"), purchase.factorCode},
         {QStringLiteral("selectedProviderId"), purchase.providerId},
         {QStringLiteral("hasCheck"), purchase.hasCheck ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("checkSerial"), purchase.checkSerial},
-        {QStringLiteral("checkPrice"), purchase.checkPrice},
-        {QStringLiteral("checkDescription"), purchase.checkDescription},
-        {QStringLiteral("checkDate"), purchase.checkDate},
+        {QStringLiteral("checkSerial"), cheque(purchase.checkSerial)},
+        {QStringLiteral("checkPrice"), cheque(purchase.checkPrice)},
+        {QStringLiteral("checkDescription"), cheque(purchase.checkDescription)},
+        {QStringLiteral("checkDate"), cheque(purchase.checkDate)},
         {QStringLiteral("type"), QStringLiteral("addInitFactorCheck")},
     });
     return withListFirst(QStringLiteral("allLogs"), logs, rest);

@@ -51,7 +51,8 @@ struct PurchaseMessage {
     QString checkDescription;
     QString checkDate;  // Gregorian "2025/3/21", or empty
 };
-// The "addInitFactorCheck" message with its keys in order.
+// The "addInitFactorCheck" message with its keys in order; without the cheque its four fields go
+// empty.
 QString purchaseMessage(const PurchaseMessage& purchase);
 // Whether an "addInitCheckFinalMessage" event answers this purchase: its factor code, supplier and
 // the materials with their quantities.

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "util/digits.h"
-#include "util/json_number.h"
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/number_entry_rule.h"
@@ -56,95 +55,117 @@ QString Cart::quantityFieldText(const StoreProducts& line) {
     return isWeighed(line) ? moneytext::quantity(line.pSaleCount) : wholeText(line.pSaleCount);
 }
 
-bool Cart::plus(int row) {
-    if (!rowOk(row)) {
-        return false;
-    }
-    StoreProducts& line = _lines[row];
-    if (line.pSaleCount + 1 > _rules.most) {
-        return false;
-    }
-    if (_rules.stockBound) {
-        if (line.pCount <= 0) {
-            return false;
-        }
-        line.pCount -= 1;
-    }
-    line.pSaleCount += 1;
-    line.quantityText = quantityFieldText(line);
-    calculate();
-    return true;
+numberentry::Rule Cart::fieldRule(const StoreProducts& line) const {
+    numberentry::Rule rule = numberentry::quantity(isWeighed(line));
+    rule.max = std::min(rule.max, _rules.most);
+    return rule;
 }
 
-bool Cart::minus(int row) {
+Cart::Entry Cart::_enter(int row, std::optional<double> wanted, const QString& refusal) {
+    StoreProducts& line = _lines[row];
+    // The person's new entry, by whichever path, ends what held the line.
+    line.quantityHold.reset();
+    if (wanted && *wanted > _rules.most) {
+        wanted.reset();
+    }
+    if (!wanted || *wanted < 0) {
+        // Refused: the line keeps its quantity, and is held until the next entry, so no action
+        // takes a figure the person did not give.
+        line.quantityHold = refusal.isEmpty()
+                                ? numberentry::refusal(wanted ? numberentry::Verdict::NotANumber
+                                                              : numberentry::Verdict::Beyond,
+                                                       fieldRule(line))
+                                : refusal;
+        return {false, false, line.quantityHold};
+    }
+    const double before = line.pSaleCount;
+    double quantity = *wanted;
+    bool bounded = false;
+    if (_rules.stockBound) {
+        const double bound = std::max(0.0, line.pCount + line.pSaleCount);
+        if (quantity > bound) {
+            // Counted as the stock, which is not what was asked: held until the next entry.
+            quantity = bound;
+            bounded = true;
+            line.quantityHold = cartmessage::stockBound(bound);
+        }
+        line.pCount -= quantity - before;
+    }
+    line.pSaleCount = quantity;
+    calculate();
+    return {quantity != before, bounded, line.quantityHold};
+}
+
+Cart::Entry Cart::_enterText(int row, const QString& text) {
+    const numberentry::Rule rule = fieldRule(_lines.at(row));
+    const numberentry::Reading reading = numberentry::read(text, rule);
+    switch (reading.verdict) {
+        case numberentry::Verdict::Valid:
+            return _enter(row, reading.value);
+        case numberentry::Verdict::Unfinished:
+            // "2." on its way to "2.5" counts as 2 meanwhile; a point alone counts as nothing.
+            if (const std::optional<double> meanwhile = readQuantity(text)) {
+                return _enter(row, meanwhile);
+            }
+            return _enter(row, std::nullopt, numberentry::refusal(reading.verdict, rule));
+        default:
+            // An empty count, 0 or anything the field does not take: never sold as 1 or as the
+            // figure before.
+            return _enter(row, std::nullopt, numberentry::refusal(reading.verdict, rule));
+    }
+}
+
+Cart::Entry Cart::plus(int row) {
     if (!rowOk(row)) {
-        return false;
+        return {};
+    }
+    StoreProducts& line = _lines[row];
+    const Entry entry = _enter(row, line.pSaleCount + 1);
+    line.quantityText = quantityFieldText(line);
+    return entry;
+}
+
+Cart::Entry Cart::minus(int row) {
+    if (!rowOk(row)) {
+        return {};
     }
     StoreProducts& line = _lines[row];
     double step = 1;
     if (_rules.minusDownToZero) {
-        if (line.pSaleCount <= 0) {
-            return false;
-        }
         step = std::min(1.0, line.pSaleCount);
     } else if (line.pSaleCount < 1) {
-        return false;
+        step = 0;
     }
-    line.pSaleCount -= step;
-    if (_rules.stockBound) {
-        line.pCount += step;
-    }
+    // Nothing to take off still ends the hold: the field then shows what is counted.
+    const Entry entry = _enter(row, line.pSaleCount - std::max(step, 0.0));
     line.quantityText = quantityFieldText(line);
-    calculate();
-    return true;
+    return entry;
 }
 
-bool Cart::typeQuantity(int row, const QString& text) {
+Cart::Entry Cart::typeQuantity(int row, const QString& text) {
     if (!rowOk(row)) {
-        return false;
+        return {};
     }
-    StoreProducts& line = _lines[row];
-    line.quantityText = text;
-    double quantity = std::min(readQuantity(text).value_or(1.0), _rules.most);
-    if (_rules.stockBound) {
-        quantity = std::min(quantity, line.pCount + line.pSaleCount);
-    }
-    if (isWeighed(line)) {
-        if (quantity < 0) {
-            if (!_rules.negativeWeightIsZero) {
-                return false;
-            }
-            quantity = 0;
-        }
-    } else if (quantity < 1) {
-        quantity = 1;
-    }
-    if (_rules.stockBound) {
-        line.pCount -= quantity - line.pSaleCount;
-    }
-    line.pSaleCount = quantity;
-    calculate();
-    return true;
+    _lines[row].quantityText = text;
+    return _enterText(row, text);
 }
 
-std::optional<double> Cart::setQuantity(int row, double quantity) {
-    if (!rowOk(row) || quantity < 0) {
-        return std::nullopt;
+Cart::Entry Cart::enterQuantityText(int row, const QString& text) {
+    if (!rowOk(row)) {
+        return {};
     }
-    StoreProducts& line = _lines[row];
-    std::optional<double> cap;
-    if (_rules.stockBound) {
-        const double bound = line.pCount + line.pSaleCount;
-        if (quantity > bound) {
-            quantity = bound;
-            cap = bound;
-        }
-        line.pCount -= quantity - line.pSaleCount;
+    const Entry entry = _enterText(row, text);
+    _lines[row].quantityText = quantityFieldText(_lines.at(row));
+    return entry;
+}
+
+Cart::Entry Cart::setQuantity(int row, double quantity) {
+    if (!rowOk(row)) {
+        return {};
     }
-    line.pSaleCount = quantity;
-    line.quantityText = quantityFieldText(line);
-    calculate();
-    return cap;
+    const Entry entry = _enter(row, quantity);
+    _lines[row].quantityText = quantityFieldText(_lines.at(row));
+    return entry;
 }
 
 bool Cart::togglePastPrice(int row) {
@@ -189,7 +210,7 @@ QString belowOnePiece() {
     return QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد.");
 }
 QString stockBound(double bound) {
-    return QStringLiteral("حداکثر مقدار موجودی در انبار: ") + jsonnum::realText(bound);
+    return QStringLiteral("حداکثر مقدار موجودی در انبار: ") + moneytext::quantity(bound);
 }
 QString aboveStock() {
     return QStringLiteral("تعداد یکی از سفارش ها بیش از تعداد موجودی می باشد");

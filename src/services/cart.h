@@ -6,26 +6,30 @@
 #include <optional>
 
 #include "models/store_products.h"
+#include "util/number_entry_rule.h"
 
 // The lines of an invoice being put together and their totals: the counter, the table order
 // sheets and the invoice edit sheet keep theirs here. A line is a product record: `pSaleCount` its
 // quantity, `pCount` the stock left after it, `quantityText` its field. Every quantity change
 // recomputes the totals; amounts follow money:: (whole toman, quantities exact to the millionth).
+//
+// Every entry of a line's quantity, whatever the path (the typed field, a dialog, a chosen
+// quantity, plus or minus, a scan, a spoken order, the sheets' line editors), goes through one
+// door: the person's new entry ends the line's hold, the field's number rule refuses what does
+// not read as a quantity, and a figure above the stock bound counts as the bound. A refusal or
+// the bound holds the line (`quantityHold`) until the next entry, so every action refuses it.
 class Cart {
 public:
     // Where the sheets part ways.
     struct Rules {
-        // Plus and a typed quantity stop at the stock the line started from, and every change
+        // Every entry stops at the stock the line started from (its bound), and every change
         // moves the same amount between the quantity and the stock left. Off where a new order
         // is taken, which reserves no stock yet.
         bool stockBound = true;
         // Minus on a line holding less than one unit: false does nothing (the counter), true
         // takes what is left so the line ends at 0, never below.
         bool minusDownToZero = false;
-        // A negative weight typed: false keeps the quantity there was (the counter), true holds
-        // nothing.
-        bool negativeWeightIsZero = false;
-        // The most a line may hold: plus stops there, and a typed quantity counts as no more.
+        // The most a line may hold: a larger entry is refused.
         double most = 1'000'000.0;
     };
 
@@ -57,15 +61,25 @@ public:
     qint64 unitPrice(const StoreProducts& line) const;
     qint64 unitProductionPrice(const StoreProducts& line) const;
 
-    // ---- Line operations: each recomputes when it changed the line, and says so ----
-    bool plus(int row);
-    bool minus(int row);
-    // The field's text as typed: it stays as given; the quantity follows the number it holds
-    // (any digits), 1 when it holds none, within the rules' bounds.
-    bool typeQuantity(int row, const QString& text);
-    // Sets a quantity (a negative one is refused), capped at the stock the line started from;
-    // the field shows it. Gives the cap when it was applied.
-    std::optional<double> setQuantity(int row, double quantity);
+    // ---- Line quantities: the entries of a person, each through the one door ----
+    // What an entry came to: whether the quantity moved, whether it counts as the stock bound
+    // rather than as asked, and the message the line is held with now (none: the entry stands as
+    // given).
+    struct Entry {
+        bool changed = false;
+        bool bounded = false;
+        std::optional<QString> held;
+    };
+    Entry plus(int row);
+    Entry minus(int row);
+    // The field's text as typed: it stays as given; the quantity follows what it reads as.
+    Entry typeQuantity(int row, const QString& text);
+    // A quantity given in a dialog's field: the line's field then shows what is counted.
+    Entry enterQuantityText(int row, const QString& text);
+    // A quantity given as a figure (a chosen or spoken quantity added to the line, a scan).
+    Entry setQuantity(int row, double quantity);
+    // The rule of the line's quantity field: its unit's, up to the most a line holds.
+    numberentry::Rule fieldRule(const StoreProducts& line) const;
     bool togglePastPrice(int row);
     // Removes every line of the product.
     void removeProduct(qint64 productId);
@@ -93,6 +107,10 @@ public:
     qint64 payable() const { return _payable; }
 
 private:
+    // The door itself: `wanted` is nothing when the entry was refused with `refusal`.
+    Entry _enter(int row, std::optional<double> wanted, const QString& refusal = QString());
+    Entry _enterText(int row, const QString& text);
+
     Rules _rules;
     QList<StoreProducts> _lines;
     bool _usePastPrice = true;
@@ -109,7 +127,8 @@ private:
 namespace cartmessage {
 QString emptyCart();
 QString belowOnePiece();
-// A quantity above what the line may take from the stock counts as `bound`.
+// A quantity above what the line may take from the stock counts as `bound` (a counted stock is
+// written whole, a weight to the gram).
 QString stockBound(double bound);
 QString aboveStock();
 QString badPhone();

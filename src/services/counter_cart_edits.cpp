@@ -73,38 +73,32 @@ bool CounterCartEdits::addProduct(const StoreProducts& product, const QString& q
     return !present;
 }
 
+void CounterCartEdits::_entered(const Cart::Entry& entry) {
+    // The bound is said as it is applied; a refused text is said beside its field when an
+    // action asks, not while the person is still typing.
+    if (entry.bounded) {
+        _counter._notice(CounterNotice::Error, *entry.held, 2);
+    }
+    _counter.calculateInvoice();
+}
+
 void CounterCartEdits::increase(int row) {
-    if (_lineOk(row) && _counter._cart.plus(row)) {
-        _counter.calculateInvoice();
+    if (_lineOk(row)) {
+        _entered(_counter._cart.plus(row));
     }
 }
 
 void CounterCartEdits::decrease(int row) {
-    if (_lineOk(row) && _counter._cart.minus(row)) {
-        _counter.calculateInvoice();
+    if (_lineOk(row)) {
+        _entered(_counter._cart.minus(row));
     }
 }
 
 void CounterCartEdits::quantityTextEdited(int row, const QString& text) {
-    if (!_lineOk(row)) {
-        return;
-    }
-    // The field keeps the digits as ASCII.
-    const QString typed = asciiDigits(text);
-    if (_counter._cart.typeQuantity(row, typed)) {
-        // A figure above the line's stock counts as the stock: the screen says so while the field
-        // still holds what was typed (leaving it shows the quantity counted).
-        StoreProducts& line = _counter._cart.lines()[row];
-        const double counted = line.pSaleCount;
-        if (const std::optional<double> wanted = Cart::readQuantity(typed);
-            wanted && *wanted > counted && counted >= 1) {
-            _counter._notice(CounterNotice::Error, cartmessage::stockBound(counted), 2);
-            // The line counts the stock, not what was typed: held until the next edit.
-            line.quantityHold = cartmessage::stockBound(counted);
-        }
-        _counter.calculateInvoice();
-    } else {
-        emit _counter.changed();
+    if (_lineOk(row)) {
+        // The field keeps the digits as ASCII and stays as typed while it is held (leaving it
+        // shows the quantity counted).
+        _entered(_counter._cart.typeQuantity(row, asciiDigits(text)));
     }
 }
 
@@ -113,18 +107,20 @@ void CounterCartEdits::quantityEditFinished(int row) {
         return;
     }
     StoreProducts& line = _counter._cart.lines()[row];
-    line.quantityText = Cart::quantityFieldText(line);
+    // A figure counted otherwise (the stock) shows what is counted; a refused entry (emptied,
+    // 0) stays as typed beside its message, not as a figure the line seems to hold.
+    const numberentry::Reading typed =
+        numberentry::read(line.quantityText, _counter._cart.fieldRule(line));
+    if (!line.quantityHold || typed.verdict == numberentry::Verdict::Valid) {
+        line.quantityText = Cart::quantityFieldText(line);
+    }
     emit _counter.changed();
 }
 
 void CounterCartEdits::applyQuantity(int row, double quantity) {
-    if (!_lineOk(row) || quantity < 0) {
-        return;
+    if (_lineOk(row)) {
+        _entered(_counter._cart.setQuantity(row, quantity));
     }
-    if (const std::optional<double> bound = _counter._cart.setQuantity(row, quantity)) {
-        _counter._notice(CounterNotice::Error, cartmessage::stockBound(*bound), 2);
-    }
-    _counter.calculateInvoice();
 }
 
 void CounterCartEdits::removeLine(qint64 productId) {
@@ -178,16 +174,12 @@ void CounterCartEdits::applyQuantityDialogText(int row, const QString& text) {
     if (!_lineOk(row)) {
         return;
     }
-    const std::optional<double> quantity = Cart::readQuantity(text);
-    if (!quantity || *quantity < 0) {
-        _counter._notice(
-            CounterNotice::Error,
-            numberentry::refusal(numberentry::read(text, numberentry::weight()).verdict,
-                                 numberentry::weight()),
-            3);
-        return;
+    const Cart::Entry entry = _counter._cart.enterQuantityText(row, text);
+    if (entry.held && !entry.bounded) {
+        // The dialog is closed: its refusal is said now, and holds the line.
+        _counter._notice(CounterNotice::Error, *entry.held, 3);
     }
-    applyQuantity(row, *quantity);
+    _entered(entry);
 }
 
 void CounterCartEdits::setOffText(const QString& text) {
@@ -332,8 +324,21 @@ void CounterCartEdits::addSpoken(const QString& heard, const QList<StoreProducts
                              p.productionPrice, p.pastProductionPrice, p.finalPrice, p.saleCount,
                              p.kID, p.image);
     };
-    for (const spokenorder::Message& message :
-         spokenorder::addToLines(_counter._cart.lines(), products, heard, options)) {
+    // A line already on the invoice grows through the one entry of quantities (the stock bound
+    // and its hold); a new line enters with the spoken quantity, checked at the sale.
+    Cart& cart = _counter._cart;
+    std::optional<QString> bound;
+    options.setQuantity = [&cart, &bound](int row, double quantity) {
+        if (const Cart::Entry entry = cart.setQuantity(row, quantity); entry.bounded) {
+            bound = entry.held;
+        }
+    };
+    const QList<spokenorder::Message> messages =
+        spokenorder::addToLines(cart.lines(), products, heard, options);
+    if (bound) {
+        _counter._notice(CounterNotice::Error, *bound, 2);
+    }
+    for (const spokenorder::Message& message : messages) {
         _counter._notice(message.error ? CounterNotice::Error : CounterNotice::Success,
                          message.text, message.seconds);
     }

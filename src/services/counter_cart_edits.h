@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "models/store_products.h"
+#include "services/cart.h"
 
 class SearchedBarcodeState;
 
@@ -68,6 +69,8 @@ public:
 
 private:
     bool _lineOk(int row) const;
+    // Says what a quantity entry came to and recomputes the invoice.
+    void _entered(const Cart::Entry& entry);
     // Whether a typed discount or cash text reads as a toman amount (or is empty); otherwise
     // says why and leaves the text there was.
     bool _amountAccepted(const QString& text);

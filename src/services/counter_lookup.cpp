@@ -156,20 +156,17 @@ void CounterLookup::addBySerial(const QString& barcode, const QList<StoreProduct
         cart.lines().append(Cart::startingLine(*found, QStringLiteral("0")));
         _counter._edits.markSelected(found->id);
     } else {
-        StoreProducts& line = cart.lines()[row];
-        if (!(line.pCount > 0 || line.count > line.pSaleCount)) {
-            // The line already holds the whole stock: say so instead of claiming it was added.
-            const QString text = cartmessage::stockBound(line.count);
-            setScannerStatus(text, false);
-            _counter._notice(CounterNotice::Error, text, 2);
+        // The same product again is one more of it, through the one entry of quantities: past
+        // the stock the line counts the stock and is held, and the badge says so instead of
+        // claiming it was added.
+        const Cart::Entry entry = cart.plus(row);
+        if (entry.held) {
+            setScannerStatus(*entry.held, false);
+            _counter._notice(CounterNotice::Error, *entry.held, 2);
+            _counter.calculateInvoice();
             return;
         }
-        line.pSaleCount += 1;
-        if (line.pCount > 0) {
-            line.pCount -= 1;
-        }
-        line.quantityText = Cart::quantityFieldText(line);
-        _counter._edits.markSelected(line.id);
+        _counter._edits.markSelected(found->id);
     }
     _counter.calculateInvoice();
     emit _counter.selectionChanged();

@@ -209,7 +209,9 @@ void CounterSale::approve() {
         sale.linesText = jsonArrayOf(lineTexts);
         sale.off = c.off();
         sale.clubOff = c.clubOff();
-        sale.cashPart = c.cashPaidText().isEmpty() ? 0 : c.cashPaid();
+        // The cash part belongs to a credit sale: with the credit off it is kept in its field
+        // but not sent.
+        sale.cashPart = !c.hasDept() || c.cashPaidText().isEmpty() ? 0 : c.cashPaid();
         sale.hasDept = c.hasDept();
         sale.payable = c.payable();
         sale.phone = phone;

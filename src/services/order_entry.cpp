@@ -186,14 +186,18 @@ bool addScanned(TableCart& cart, const StoreProducts& product, OrderSheet sheet)
         lines.append(line);
         changed = true;
     } else if (existing->pCount > 0 || existing->count > existing->pSaleCount) {
-        existing->pSaleCount += 1;
-        if (existing->pCount > 0) {
+        // One more of it, through the cart's one entry of quantities (past a checkout's stock
+        // the line counts the stock and is held).
+        const int row = int(existing - lines.begin());
+        changed = cart.setQuantity(row, existing->pSaleCount + 1).changed;
+        if (sheet == OrderSheet::NewOrder && existing->pCount > 0) {
+            // The new order's cart reserves nothing; the sheet still shows one fewer left.
             existing->pCount -= 1;
         }
+        // A scanned weight is written with its decimal ("2.0").
         existing->quantityText = isWeighed(*existing)
                                      ? QString::number(existing->pSaleCount, 'f', 1)
                                      : QString::number(qint64(existing->pSaleCount));
-        changed = true;
     }
     cart.calculateInvoice();
     return changed;
@@ -238,6 +242,8 @@ QList<spokenorder::Message> addSpoken(TableCart& cart, const QList<StoreProducts
         }
         return line;
     };
+    // A line already there grows through the cart's one entry of quantities.
+    options.setQuantity = [&cart](int row, double quantity) { cart.setQuantity(row, quantity); };
     QList<spokenorder::Message> messages =
         spokenorder::addToLines(cart.lines(), products, heard, options);
     cart.calculateInvoice();

@@ -77,7 +77,8 @@ QList<StoreProducts> searchProducts(const QList<StoreProducts>& products, const 
 int searchMinimum(OrderSheet sheet);
 
 // A scanned product into the cart: a new line (quantity 1, weighed goods 0), or one more of an
-// existing line while stock allows. False when nothing changed. Recomputes the totals.
+// existing line through the cart's entry of quantities (past a checkout's stock the line counts
+// the stock and is held). False when nothing changed. Recomputes the totals.
 bool addScanned(TableCart& cart, const StoreProducts& product, OrderSheet sheet);
 
 // A chosen product (a suggestion, a catalogue pick) as a new line unless a line of the same

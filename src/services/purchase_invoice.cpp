@@ -376,14 +376,16 @@ std::optional<Refusal> checkEntry(const EntryForm& form, const QList<ProductChec
 
 QString addFactorCheckMessage(const EntryForm& form, const QList<ProductCheckModel>& lines,
                               qint64 providerId) {
+    // A payment switched off sends none of its fields, whatever they still hold.
+    const auto cheque = [&form](const QString& text) { return form.hasCheck ? text : QString(); };
     const QString rest = orderedJsonObject({
         {"factorCode", form.factorCode},
         {"selectedProviderId", providerId},
         {"hasCheck", form.hasCheck ? QStringLiteral("1") : QStringLiteral("0")},
-        {"checkSerial", form.checkSerial},
-        {"checkPrice", withoutCommas(form.checkPrice)},
-        {"checkDescription", form.checkDescription},
-        {"checkDate", form.dueGregorian},
+        {"checkSerial", cheque(form.checkSerial)},
+        {"checkPrice", cheque(withoutCommas(form.checkPrice))},
+        {"checkDescription", cheque(form.checkDescription)},
+        {"checkDate", cheque(form.dueGregorian)},
         {"updateSerial", form.updateSerial ? 1 : 0},
         {"type", QStringLiteral("addFactorCheck")},
     });
@@ -433,16 +435,20 @@ std::optional<Refusal> checkEdit(const EditForm& form, const QList<ProductCheckM
 std::optional<QString> editFactorCheckMessage(const EditForm& form,
                                               const QList<ProductCheckModel>& lines,
                                               qint64 providerId) {
-    const auto due = jalaliToGregorianText(form.dueJalali);
+    // A cheque switched off sends none of its fields (a paid one cannot be switched off).
+    const bool cheque = hasCheckText(form) != QLatin1String("0");
+    const std::optional<QString> due =
+        cheque ? jalaliToGregorianText(form.dueJalali) : std::optional<QString>(QString());
     if (!due)
         return std::nullopt;
+    const auto sent = [cheque](const QString& text) { return cheque ? text : QString(); };
     const QString rest = orderedJsonObject({
         {"factorCode", form.factorCode},
         {"selectedProviderId", providerId},
         {"hasCheck", hasCheckText(form)},
-        {"checkSerial", form.checkSerial},
-        {"checkPrice", withoutCommas(form.checkPrice)},
-        {"checkDescription", form.checkDescription},
+        {"checkSerial", sent(form.checkSerial)},
+        {"checkPrice", sent(withoutCommas(form.checkPrice))},
+        {"checkDescription", sent(form.checkDescription)},
         {"checkDate", *due},
         {"type", QStringLiteral("editFactorCheck")},
     });

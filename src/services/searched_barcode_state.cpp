@@ -359,6 +359,16 @@ std::optional<CounterHeldEntry> SearchedBarcodeState::heldEntry() const {
     return std::nullopt;
 }
 
+bool SearchedBarcodeState::dropDeletedLines() {
+    // A sale that went out stays as it went.
+    if (saleUnderWay() || !pendingPayId().isEmpty() || !_edits.dropDeletedProducts()) {
+        return false;
+    }
+    emit selectionChanged();
+    calculateInvoice();
+    return true;
+}
+
 void SearchedBarcodeState::setQuantityHold(int row, const std::optional<QString>& message) {
     if (_cart.rowOk(row) && _cart.lines().at(row).quantityHold != message) {
         _edits.setQuantityHold(row, message);

@@ -225,6 +225,10 @@ public:
     // Checks the invoice and sends it, or stores it offline. Does nothing while a sale is being
     // sent or its print sheet is open.
     void approveFactor();
+    // Takes out the lines whose product was deleted meanwhile (said with their names) before an
+    // action asks for a held field, so a deleted line's hold is not said first. True when one
+    // was taken out or the stock could not be read: the action stops.
+    bool dropDeletedLines();
     // Sends the amount due now to the card reader.
     void sendPayment();
     // The print sheet of the last sale closed, by whatever means.
@@ -244,8 +248,9 @@ public:
 
     // ---- Voice entry ----
     // Turns a spoken list ("دو تا شیر و سه تا نان") into lines: each named product's line grows
-    // by the spoken quantity or a new line enters (no stock check); a name matching nothing
-    // shows an error and the others are still added.
+    // by the spoken quantity (bounded by its stock and held there, as every entry is) or a new
+    // line enters with it (checked at the sale); a name matching nothing shows an error and the
+    // others are still added.
     void _parseAndAddProducts(const QString& heard, const QList<StoreProducts>& products);
 
     // ---- Tabs ----
@@ -306,8 +311,7 @@ private:
 
     // The counter's quantities: every change within the stock, minus by whole units only, a
     // negative weight typed ignored.
-    Cart _cart{
-        Cart::Rules{.stockBound = true, .minusDownToZero = false, .negativeWeightIsZero = false}};
+    Cart _cart{Cart::Rules{.stockBound = true, .minusDownToZero = false}};
     QVariantList _allOrders;
     QSet<qint64> _selectedProductIds;
 

@@ -186,7 +186,9 @@ QList<Message> addToLines(QList<StoreProducts>& lines, const QList<StoreProducts
         const StoreProducts& product = products[match];
         auto line = std::find_if(lines.begin(), lines.end(),
                                  [&](const StoreProducts& l) { return l.id == product.id; });
-        if (line != lines.end()) {
+        if (line != lines.end() && options.setQuantity) {
+            options.setQuantity(int(line - lines.begin()), line->pSaleCount + segment.quantity);
+        } else if (line != lines.end()) {
             line->pSaleCount += segment.quantity;
             line->pCount -= segment.quantity;
             // A weighed line keeps its fraction in its text (1.5 + 1 shows 2.5).

@@ -53,14 +53,20 @@ struct Message {
 // the quantity fields are set afterwards.
 using LineMaker = std::function<StoreProducts(const StoreProducts& product)>;
 
+// Gives a line already in the cart a new quantity, through the cart's own entry of quantities.
+using QuantitySetter = std::function<void(int row, double quantity)>;
+
 struct AddOptions {
     LineMaker makeLine;
+    // Where set, a line already there grows through it rather than by the spoken quantity as is.
+    QuantitySetter setQuantity;
     // Whether each added segment is announced ("محصول … به تعداد … اضافه شد").
     bool announceAdded = false;
 };
 
 // Adds every segment of `heard` to `lines`: the first line of the matched product grows by the
-// spoken quantity (no stock check), else a new line of that quantity is appended. A name that
+// spoken quantity (through `setQuantity` where given, else with no stock check), else a new line
+// of that quantity is appended. A name that
 // matches nothing gives an error message; the other segments are still added.
 QList<Message> addToLines(QList<StoreProducts>& lines, const QList<StoreProducts>& products,
                           const QString& heard, const AddOptions& options);

@@ -16,7 +16,6 @@ Cart::Rules cartRules(CartRules rules) {
     Cart::Rules cart;
     cart.stockBound = rules == CartRules::Checkout;
     cart.minusDownToZero = true;
-    cart.negativeWeightIsZero = true;
     cart.most = TableCart::kMostPerLine;
     return cart;
 }
@@ -43,20 +42,20 @@ numberentry::Rule TableCart::lineRule(bool weighed) {
     return rule;
 }
 
-QString TableCart::mostPerLineMessage() {
-    return numberentry::refusal(numberentry::Verdict::Beyond, lineRule(false));
-}
-
-bool TableCart::plus(int row) {
+Cart::Entry TableCart::plus(int row) {
     return _cart.plus(row);
 }
 
-void TableCart::minus(int row) {
-    _cart.minus(row);
+Cart::Entry TableCart::minus(int row) {
+    return _cart.minus(row);
 }
 
-void TableCart::typed(int row, const QString& text) {
-    _cart.typeQuantity(row, text);
+Cart::Entry TableCart::typed(int row, const QString& text) {
+    return _cart.typeQuantity(row, text);
+}
+
+Cart::Entry TableCart::setQuantity(int row, double quantity) {
+    return _cart.setQuantity(row, quantity);
 }
 
 void TableCart::togglePastPrice(int row) {
@@ -133,6 +132,22 @@ bool TableCart::hasLineAboveStock() const {
     return std::any_of(lines().cbegin(), lines().cend(), [](const StoreProducts& line) {
         return line.pSaleCount > line.count + std::max(line.saleCount, 0.0) + 1e-9;
     });
+}
+
+bool TableCart::takeStockNow(const StockReader& stockNow) {
+    bool read = true;
+    for (StoreProducts& line : lines()) {
+        bool lineRead = false;
+        const std::optional<double> stock = stockNow(line.id, &lineRead);
+        read = read && lineRead;
+        if (!stock) {
+            continue;
+        }
+        // What the order reserved is still its own: the line may take the stock plus that.
+        line.count = *stock;
+        line.pCount = *stock + std::max(line.saleCount, 0.0) - line.pSaleCount;
+    }
+    return read;
 }
 
 QVariantList TableCart::saleLineMaps() const {

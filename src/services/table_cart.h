@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 #include "models/store_products.h"
@@ -46,14 +47,16 @@ public:
     static constexpr double kMostPerLine = 1'000;
     // What a line's quantity field takes, and the message when plus stops at kMostPerLine.
     static numberentry::Rule lineRule(bool weighed);
-    static QString mostPerLineMessage();
 
-    // ---- Line operations (each recomputes) ----
-    // False when the line is at the stock (checkout) or at kMostPerLine.
-    bool plus(int row);
-    void minus(int row);
+    // ---- Line quantities: a person's entries, each through the cart's one door (each
+    // recomputes). The line is held with the refusal or the bound it came to, if any. ----
+    // Unchanged at the stock (checkout) or at kMostPerLine.
+    Cart::Entry plus(int row);
+    Cart::Entry minus(int row);
     // The field's text as typed: the quantity follows it, the text stays.
-    void typed(int row, const QString& text);
+    Cart::Entry typed(int row, const QString& text);
+    // A figure given for the line (a scan or a spoken quantity added to it).
+    Cart::Entry setQuantity(int row, double quantity);
     void togglePastPrice(int row);
     // Removes every line of the product.
     void removeProduct(qint64 productId);
@@ -84,6 +87,12 @@ public:
     bool hasEmptyLine() const;
     // A line asks for more than the stock plus what the order already reserved of it.
     bool hasLineAboveStock() const;
+    // The stock stored now, by product id (ProductStore::getProductCount): nothing with `read`
+    // set when the product is gone, with it unset when the read failed.
+    using StockReader = std::function<std::optional<double>(qint64 productId, bool* read)>;
+    // Gives every line the stock stored now (a sale made meanwhile on another device counts);
+    // false when one could not be read. Lines of a product gone from the store keep theirs.
+    bool takeStockNow(const StockReader& stockNow);
 
     // The sale's line maps, JSON text of a list: "count", "name", "productId", "basePrice",
     // "off", "productionPrice" in that order.

@@ -44,12 +44,13 @@
 
 // A refused entry holds until the person edits it, whatever the form does meanwhile. For every
 // form with lines, a field is held (twenty nines, or a cash part above the bill), then the form
-// rebuilds its widgets the ways it offers (a line added, the same product picked again, a line
-// above or below deleted, a tab switched and back, the invoice parked and restored, the tabs
-// written and read back as after a restart, the credit switched off); then every action is
+// rebuilds its widgets the ways it offers (a line added, a line above or below deleted, a tab
+// switched and back, the invoice parked and restored, the tabs written and read back as after a
+// restart, the credit switched off); then every action is
 // pressed: nothing may be stored or sent, here, on the double or on the other device, and the
 // held message is said again. Then the person types a sound value and the action goes: no
-// hold is left on a hidden or deleted field.
+// hold is left on a hidden or deleted field. The same product scanned again is no rebuild but
+// the person's next entry of the count, which ends the hold.
 namespace heldrebuilds {
 
 using namespace actionstore;
@@ -227,9 +228,6 @@ class HeldEntriesRebuiltTest : public QObject {
             {QStringLiteral("another line added"),
              {kEspresso, kSugar},
              [&counter] { counter.screen()->handOverCode(kCakeCode, false); }},
-            {QStringLiteral("the same product picked again"),
-             {kEspresso, kSugar},
-             [&counter] { counter.screen()->handOverCode(kEspressoCode, false); }},
             {QStringLiteral("a line above deleted"),
              {kCake, kEspresso, kSugar},
              [&counter] { counter.state().removeLine(kCake); }},
@@ -255,6 +253,19 @@ class HeldEntriesRebuiltTest : public QObject {
             typeInto(now, QStringLiteral("2"));
             _goes(devices, shown, form, QStringLiteral("count: ") + c.rebuild, cardReader);
         }
+        // The same product scanned again is the person's next entry of the count: it ends the
+        // hold, and the sale goes with one more than the line counted.
+        // (A letter refused after a 2, so that one more is still within the stock.)
+        counter.start({kEspresso, kSugar});
+        typeInto(counter.quantityOf(kEspresso), QStringLiteral("2"));
+        typeText(counter.quantityOf(kEspresso), QStringLiteral("x"));
+        QVERIFY(!heldMessage(counter.quantityOf(kEspresso)).isEmpty());
+        counter.screen()->handOverCode(kEspressoCode, false);
+        QTest::qWait(50);
+        _tried[form] << QStringLiteral("count: the same product scanned again ends the hold");
+        QVERIFY(heldMessage(counter.quantityOf(kEspresso)).isEmpty());
+        _goes(devices, shown, form, QStringLiteral("count: the same product scanned again"),
+              cardReader);
 
         // The cash part of a credit sale typed above the bill: held at "0".
         struct CashCase {
@@ -354,9 +365,6 @@ class HeldEntriesRebuiltTest : public QObject {
             {QStringLiteral("another line added"),
              {kEspresso},
              [](WaitingInvoicePayment& s) { s.productInputs()->lookUpCode(kCakeCode); }},
-            {QStringLiteral("the same product picked again"),
-             {kEspresso},
-             [](WaitingInvoicePayment& s) { s.productInputs()->lookUpCode(kEspressoCode); }},
             {QStringLiteral("a line above deleted"),
              {kCake, kEspresso},
              [](WaitingInvoicePayment& s) { s.deleteLineNow(kCake); }},
@@ -378,6 +386,20 @@ class HeldEntriesRebuiltTest : public QObject {
             QVERIFY2(now, qPrintable(c.rebuild));
             typeInto(now, QStringLiteral("2"));
             _goes(devices, shown, form, QStringLiteral("count: ") + c.rebuild, cardReader(*sheet));
+        }
+        {
+            // The same product scanned again is the person's next entry of the count: it ends
+            // the hold.
+            auto sheet = open({kEspresso});
+            typeInto(quantityOf(*sheet, kEspresso), QStringLiteral("2"));
+            typeText(quantityOf(*sheet, kEspresso), QStringLiteral("x"));
+            QVERIFY(!heldMessage(quantityOf(*sheet, kEspresso)).isEmpty());
+            sheet->productInputs()->lookUpCode(kEspressoCode);
+            QTest::qWait(50);
+            _tried[form] << QStringLiteral("count: the same product scanned again ends the hold");
+            QVERIFY(heldMessage(quantityOf(*sheet, kEspresso)).isEmpty());
+            _goes(devices, shown, form, QStringLiteral("count: the same product scanned again"),
+                  cardReader(*sheet));
         }
 
         // The cash part above the bill, then the credit switched off: the hidden part holds

@@ -164,8 +164,10 @@ class NumberFieldsTest : public QObject {
                                          message.value_or(QStringLiteral("nothing")));
         return false;
     }
-    // The counter: each line quantity, the invoice discount and the cash part pressed with
-    // "ثبت فاکتور" and "کارتخوان"; a scanner's burst into each of its fields; then a sound sale.
+    // The counter: each line quantity (typed, and past the stock through the line dialogs, the
+    // catalogue's chosen quantity, plus and a scan of the same product), the invoice discount and
+    // the cash part pressed with "ثبت فاکتور" and "کارتخوان"; a scanner's burst into each of its
+    // fields; then a sound sale.
     void _counterActions(TwoDevices& devices, RecordingMessages& shown,
                          ConnectingState& connection) {
         StatisticsProvider statistics;
@@ -196,6 +198,22 @@ class NumberFieldsTest : public QObject {
             QString name;
             QString typed;
             QString settled;  // a sound entry afterwards, typed by the person
+            // Where set, the entry comes by another path than typing into the field (a line
+            // dialog, the catalogue's chosen quantity, plus, a scan of the same product).
+            std::function<void()> enter = {};
+        };
+        SearchedBarcodeState& state = counter->state();
+        const StoreProducts espresso = *ProductStore(DB::instance()).getProductById(kEspresso);
+        const auto atTheStockThen = [counted](const std::function<void()>& more) {
+            return [counted, more] {
+                typeInto(counted, QStringLiteral("40"));
+                more();
+            };
+        };
+        const auto plusOfLine = [panel] {
+            QTest::mouseClick(
+                panel->lineCards().at(0)->findChild<QToolButton*>(QStringLiteral("linePlus")),
+                Qt::LeftButton);
         };
         const QList<Case> cases{
             {counted, QStringLiteral("line quantity (counted)"), kTwentyNines, QStringLiteral("1")},
@@ -206,6 +224,18 @@ class NumberFieldsTest : public QObject {
             {panel->cashPaidField(), QStringLiteral("cash part"), kTwentyNines, QString()},
             {panel->cashPaidField(), QStringLiteral("cash part, above the total"),
              QStringLiteral("90000"), QString()},
+            {counted, QStringLiteral("«تغییر تعداد کالا» above the stock"), QStringLiteral("999"),
+             QStringLiteral("1"), [&state] { state.applyQuantityDialogText(0, "999"); }},
+            {weighed, QStringLiteral("«تغییر وزن کالا» above the stock"), QStringLiteral("999"),
+             QStringLiteral("1"), [&state] { state.applyQuantityDialogText(1, "999"); }},
+            {counted, QStringLiteral("«افزودن با تعداد دلخواه...» above the stock"),
+             QStringLiteral("999"), QStringLiteral("1"),
+             [&state, espresso] { state._addProductWithCustomQty(espresso, 999); }},
+            {counted, QStringLiteral("plus past the stock"), QStringLiteral("+"),
+             QStringLiteral("1"), atTheStockThen(plusOfLine)},
+            {counted, QStringLiteral("the same product scanned past the stock"),
+             QStringLiteral("scan"), QStringLiteral("1"),
+             atTheStockThen([counter] { counter->handOverCode(kEspressoCode, false); })},
         };
         for (const Case& c : cases) {
             const bool cash = c.field == panel->cashPaidField();
@@ -214,7 +244,12 @@ class NumberFieldsTest : public QObject {
             }
             const QString field = QStringLiteral("%1 \"%2\"").arg(c.name, c.typed.left(8));
             for (QPushButton* button : {counter->approveButton(), counter->cardReaderButton()}) {
-                typeInto(c.field, c.typed);
+                if (c.enter) {
+                    c.enter();
+                    QCoreApplication::processEvents();
+                } else {
+                    typeInto(c.field, c.typed);
+                }
                 QVERIFY2(_heldAction(devices, shown, screen, c.field, field, button->text(),
                                      [button] { QTest::mouseClick(button, Qt::LeftButton); }),
                          qPrintable(field));
@@ -367,12 +402,22 @@ class NumberFieldsTest : public QObject {
             auto* plus = sheet.findChild<QToolButton*>(QStringLiteral("linePlus"));
             QVERIFY(plus);
             QVERIFY(_heldAction(devices, shown, QStringLiteral("AddStoreNewInvoice"),
-                                fields.first(), QStringLiteral("count \"99999999\", then +"),
-                                QStringLiteral("ثبت سفارش"), [&sheet, plus] {
-                                    QTest::mouseClick(plus, Qt::LeftButton);
-                                    sheet.submit();
-                                }));
+                                fields.first(), QStringLiteral("count \"99999999\""),
+                                QStringLiteral("ثبت سفارش"), [&sheet] { sheet.submit(); }));
+            // "+" is the person's next entry: the hold ends, and 1,000 is more than the 40 in
+            // stock, so the order is refused as it stands now; nothing leaves.
+            QTest::mouseClick(plus, Qt::LeftButton);
+            QVERIFY(!NumberEntry::isRefused(fields.first()));
             QVERIFY(sheet.cart().lines().at(0).pSaleCount <= TableCart::kMostPerLine);
+            const Mark before = markOf(devices);
+            const qsizetype told = shown.texts(QStringLiteral("error")).size();
+            sheet.submit();
+            QTest::qWait(300);
+            QVERIFY(markOf(devices) == before);
+            QVERIFY(
+                shown.texts(QStringLiteral("error")).mid(told).contains(cartmessage::aboveStock()));
+            _pressed[QStringLiteral("AddStoreNewInvoice")]
+                << QStringLiteral("count \"99999999\", then + → ثبت سفارش");
         }
 
         WaitingInvoicePayment checkout(

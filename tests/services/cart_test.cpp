@@ -7,15 +7,21 @@
 
 namespace {
 
-// The counter: the stock bounds every change, minus needs a whole unit, a negative weight typed
-// is ignored. The checkout of a table order: minus ends at 0, a negative weight holds nothing.
-// The sheet taking a new order: the same without a stock bound.
-const Cart::Rules kCounter{
-    .stockBound = true, .minusDownToZero = false, .negativeWeightIsZero = false};
-const Cart::Rules kCheckout{
-    .stockBound = true, .minusDownToZero = true, .negativeWeightIsZero = true};
-const Cart::Rules kNewOrder{
-    .stockBound = false, .minusDownToZero = true, .negativeWeightIsZero = true};
+// The counter: the stock bounds every entry, minus needs a whole unit. The checkout of a table
+// order: minus ends at 0. The sheet taking a new order: the same without a stock bound.
+const Cart::Rules kCounter{.stockBound = true, .minusDownToZero = false};
+const Cart::Rules kCheckout{.stockBound = true, .minusDownToZero = true};
+const Cart::Rules kNewOrder{.stockBound = false, .minusDownToZero = true};
+
+const QString kEmpty = QStringLiteral("لطفا مقدار را وارد کنید");
+const QString kNotANumber = QStringLiteral("فقط رقم وارد کنید");
+const QString kBelowOne =
+    QStringLiteral("مقدار نمی‌تواند کمتر از ۱ باشد");
+const QString kAboveZero = QStringLiteral("مقدار باید بیشتر از صفر باشد");
+
+QString bound(const QString& stock) {
+    return QStringLiteral("حداکثر مقدار موجودی در انبار: ") + stock;
+}
 
 Cart::Rules rulesNamed(const QString& name) {
     return name == "counter" ? kCounter : name == "checkout" ? kCheckout : kNewOrder;
@@ -36,7 +42,9 @@ StoreProducts line(qint64 price, double quantity, double left, const QString& un
 class CartTest : public QObject {
     Q_OBJECT
 private slots:
-    // One operation on one line: "+", "-", "=q" (a set quantity) or the text typed.
+    // One entry on one line: "+", "-", "=q" (a figure: a chosen, spoken or scanned quantity),
+    // "d:text" (a dialog's field) or the text typed. Each ends the hold there was and holds the
+    // line when it is refused or counts as the stock bound.
     void quantities_data() {
         QTest::addColumn<QString>("rules");
         QTest::addColumn<QString>("unit");
@@ -47,80 +55,88 @@ private slots:
         QTest::addColumn<double>("quantityAfter");
         QTest::addColumn<double>("leftAfter");
         QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<QString>("held");
         const QString piece = "عدد";
         const QString kg = "کیلو";
+        const QString none;
         // plus
         QTest::newRow("plus takes one from the stock")
-            << "counter" << piece << 2.0 << 3.0 << "+" << true << 3.0 << 2.0 << "3";
-        QTest::newRow("plus with no stock left does nothing")
-            << "counter" << piece << 2.0 << 0.0 << "+" << false << 2.0 << 0.0 << "before";
-        QTest::newRow("plus with the stock below nothing does nothing")
-            << "checkout" << piece << 2.0 << -1.0 << "+" << false << 2.0 << -1.0 << "before";
+            << "counter" << piece << 2.0 << 3.0 << "+" << true << 3.0 << 2.0 << "3" << none;
+        QTest::newRow("plus with no stock left holds the line at the stock")
+            << "counter" << piece << 2.0 << 0.0 << "+" << false << 2.0 << 0.0 << "2" << bound("2");
+        QTest::newRow("plus on a stock sold below the line counts the stock")
+            << "checkout" << piece << 2.0 << -1.0 << "+" << true << 1.0 << 0.0 << "1" << bound("1");
+        QTest::newRow("plus on half a kilo left counts the stock, not a kilo more")
+            << "counter" << kg << 2.25 << 0.5 << "+" << true << 2.75 << 0.0 << "2.75"
+            << bound("2.75");
         QTest::newRow("plus on a weighed line shows the weight as held")
-            << "counter" << kg << 2.25 << 5.0 << "+" << true << 3.25 << 4.0 << "3.25";
+            << "counter" << kg << 2.25 << 5.0 << "+" << true << 3.25 << 4.0 << "3.25" << none;
         QTest::newRow("plus on a new order has no stock bound")
-            << "new" << piece << 1.0 << 0.0 << "+" << true << 2.0 << 0.0 << "2";
+            << "new" << piece << 1.0 << 0.0 << "+" << true << 2.0 << 0.0 << "2" << none;
         // minus
         QTest::newRow("minus gives one back to the stock")
-            << "counter" << piece << 2.0 << 3.0 << "-" << true << 1.0 << 4.0 << "1";
+            << "counter" << piece << 2.0 << 3.0 << "-" << true << 1.0 << 4.0 << "1" << none;
         QTest::newRow("minus to 0 keeps the line")
-            << "counter" << piece << 1.0 << 3.0 << "-" << true << 0.0 << 4.0 << "0";
-        QTest::newRow("minus on a weighed line shows the weight as held")
-            << "counter" << kg << 2.0 << 5.0 << "-" << true << 1.0 << 6.0 << "1";
+            << "counter" << piece << 1.0 << 3.0 << "-" << true << 0.0 << 4.0 << "0" << none;
         QTest::newRow("minus on a weighed line keeps its grams")
-            << "counter" << kg << 1.375 << 5.0 << "-" << true << 0.375 << 6.0 << "0.375";
-        QTest::newRow("counter: minus below one unit does nothing")
-            << "counter" << kg << 0.5 << 5.0 << "-" << false << 0.5 << 5.0 << "before";
+            << "counter" << kg << 1.375 << 5.0 << "-" << true << 0.375 << 6.0 << "0.375" << none;
+        QTest::newRow("counter: minus below one unit changes nothing")
+            << "counter" << kg << 0.5 << 5.0 << "-" << false << 0.5 << 5.0 << "0.5" << none;
         QTest::newRow("checkout: minus below one unit ends at 0")
-            << "checkout" << kg << 0.5 << 5.0 << "-" << true << 0.0 << 5.5 << "0";
+            << "checkout" << kg << 0.5 << 5.0 << "-" << true << 0.0 << 5.5 << "0" << none;
         QTest::newRow("new order: minus below one unit ends at 0, stock untouched")
-            << "new" << kg << 0.25 << 5.0 << "-" << true << 0.0 << 5.0 << "0";
-        QTest::newRow("minus at 0 does nothing")
-            << "checkout" << piece << 0.0 << 5.0 << "-" << false << 0.0 << 5.0 << "before";
+            << "new" << kg << 0.25 << 5.0 << "-" << true << 0.0 << 5.0 << "0" << none;
         // typed quantities: the text stays as typed
         QTest::newRow("typed within the stock")
-            << "counter" << piece << 2.0 << 3.0 << "4" << true << 4.0 << 1.0 << "4";
-        QTest::newRow("typed above the stock is capped")
-            << "counter" << piece << 2.0 << 3.0 << "7" << true << 5.0 << 0.0 << "7";
-        // Past the largest quantity the text is no number at all (the entry refuses it as typed).
-        QTest::newRow("typed beyond the largest quantity gives 1")
-            << "checkout" << piece << 2.0 << 3.0 << "99999999999999999999999" << true << 1.0 << 4.0
-            << "99999999999999999999999";
-        QTest::newRow("typed 0 on a piece line gives 1")
-            << "counter" << piece << 2.0 << 3.0 << "0" << true << 1.0 << 4.0 << "0";
-        QTest::newRow("typed negative on a piece line gives 1")
-            << "checkout" << piece << 2.0 << 3.0 << "-4" << true << 1.0 << 4.0 << "-4";
-        QTest::newRow("typed fraction on a piece line gives 1")
-            << "new" << piece << 2.0 << 3.0 << "0.5" << true << 1.0 << 3.0 << "0.5";
-        QTest::newRow("typed empty gives 1")
-            << "counter" << piece << 2.0 << 3.0 << "" << true << 1.0 << 4.0 << "";
-        QTest::newRow("typed letters give 1")
-            << "checkout" << kg << 0.5 << 5.0 << "abc" << true << 1.0 << 4.5 << "abc";
-        QTest::newRow("typed infinity gives 1")
-            << "counter" << kg << 0.5 << 5.0 << "inf" << true << 1.0 << 4.5 << "inf";
+            << "counter" << piece << 2.0 << 3.0 << "4" << true << 4.0 << 1.0 << "4" << none;
+        QTest::newRow("typed above the stock counts the stock and holds")
+            << "counter" << piece << 2.0 << 3.0 << "7" << true << 5.0 << 0.0 << "7" << bound("5");
+        QTest::newRow("typed above a weighed stock writes it to the gram")
+            << "checkout" << kg << 0.2 << 0.3 << "0.9" << true << 0.5 << 0.0 << "0.9"
+            << bound("0.5");
+        QTest::newRow("typed beyond the largest quantity is refused")
+            << "checkout" << piece << 2.0 << 3.0 << "99999999999999999999999" << false << 2.0 << 3.0
+            << "99999999999999999999999"
+            << QStringLiteral(
+                   "مقدار نمی‌تواند بیشتر از ۱,۰۰۰,۰۰۰ باشد");
+        QTest::newRow("typed 0 on a piece line is refused, not sold as 1")
+            << "counter" << piece << 2.0 << 3.0 << "0" << false << 2.0 << 3.0 << "0" << kBelowOne;
+        QTest::newRow("typed empty is refused, not sold as 1")
+            << "counter" << piece << 2.0 << 3.0 << "" << false << 2.0 << 3.0 << "" << kEmpty;
+        QTest::newRow("typed 0 on a weight is refused")
+            << "checkout" << kg << 1.0 << 5.0 << "0" << false << 1.0 << 5.0 << "0" << kAboveZero;
+        QTest::newRow("typed negative is refused") << "checkout" << piece << 2.0 << 3.0 << "-4"
+                                                   << false << 2.0 << 3.0 << "-4" << kNotANumber;
+        QTest::newRow("typed letters are refused") << "checkout" << kg << 0.5 << 5.0 << "abc"
+                                                   << false << 0.5 << 5.0 << "abc" << kNotANumber;
+        QTest::newRow("typed infinity is refused") << "counter" << kg << 0.5 << 5.0 << "inf"
+                                                   << false << 0.5 << 5.0 << "inf" << kNotANumber;
         QTest::newRow("typed Persian digits are read")
-            << "counter" << piece << 1.0 << 5.0 << "۳" << true << 3.0 << 3.0 << "۳";
-        QTest::newRow("checkout reads Persian digits too")
-            << "checkout" << piece << 1.0 << 5.0 << "۴" << true << 4.0 << 2.0 << "۴";
+            << "counter" << piece << 1.0 << 5.0 << "۳" << true << 3.0 << 3.0 << "۳" << none;
         QTest::newRow("typed Persian weight with a point")
-            << "checkout" << kg << 0.0 << 5.0 << "۲.۵" << true << 2.5 << 2.5 << "۲.۵";
+            << "checkout" << kg << 0.0 << 5.0 << "۲.۵" << true << 2.5 << 2.5 << "۲.۵" << none;
         QTest::newRow("typed weight below one unit")
-            << "counter" << kg << 1.0 << 5.0 << "0.25" << true << 0.25 << 5.75 << "0.25";
-        QTest::newRow("counter: a typed negative weight keeps the quantity")
-            << "counter" << kg << 1.0 << 5.0 << "-3" << false << 1.0 << 5.0 << "-3";
-        QTest::newRow("checkout: a typed negative weight holds nothing")
-            << "checkout" << kg << 1.0 << 5.0 << "-3" << true << 0.0 << 6.0 << "-3";
-        QTest::newRow("a weight on a short stock gives the stock")
-            << "checkout" << kg << 0.2 << 0.3 << "x" << true << 0.5 << 0.0 << "x";
+            << "counter" << kg << 1.0 << 5.0 << "0.25" << true << 0.25 << 5.75 << "0.25" << none;
         QTest::newRow("new order typing has no stock bound")
-            << "new" << piece << 1.0 << 0.0 << "40" << true << 40.0 << 0.0 << "40";
-        // a set quantity (the dialogs)
-        QTest::newRow("set above the stock is capped")
-            << "counter" << piece << 2.0 << 3.0 << "=7" << true << 5.0 << 0.0 << "5";
-        QTest::newRow("set weight shows it as held")
-            << "counter" << kg << 2.0 << 3.0 << "=1.5" << true << 1.5 << 3.5 << "1.5";
-        QTest::newRow("set negative is refused")
-            << "counter" << kg << 2.0 << 3.0 << "=-1" << false << 2.0 << 3.0 << "before";
+            << "new" << piece << 1.0 << 0.0 << "40" << true << 40.0 << 0.0 << "40" << none;
+        // a figure (a chosen, spoken or scanned quantity)
+        QTest::newRow("a figure above the stock counts the stock and holds")
+            << "counter" << piece << 2.0 << 3.0 << "=7" << true << 5.0 << 0.0 << "5" << bound("5");
+        QTest::newRow("a figure of weight shows it as held")
+            << "counter" << kg << 2.0 << 3.0 << "=1.5" << true << 1.5 << 3.5 << "1.5" << none;
+        QTest::newRow("a negative figure is refused")
+            << "counter" << kg << 2.0 << 3.0 << "=-1" << false << 2.0 << 3.0 << "2" << kNotANumber;
+        // a dialog's field: the line's field shows what is counted
+        QTest::newRow("dialog above the stock counts the stock and holds")
+            << "counter" << piece << 2.0 << 25.0 << "d:999" << true << 27.0 << 0.0 << "27"
+            << bound("27");
+        QTest::newRow("dialog weight above the stock")
+            << "counter" << kg << 1.0 << 10.75 << "d:999" << true << 11.75 << 0.0 << "11.75"
+            << bound("11.75");
+        QTest::newRow("dialog emptied is refused")
+            << "counter" << piece << 2.0 << 3.0 << "d:" << false << 2.0 << 3.0 << "2" << kEmpty;
+        QTest::newRow("dialog 0 is refused")
+            << "counter" << piece << 2.0 << 3.0 << "d:۰" << false << 2.0 << 3.0 << "2" << kBelowOne;
     }
     void quantities() {
         QFETCH(QString, rules);
@@ -132,28 +148,83 @@ private slots:
         QFETCH(double, quantityAfter);
         QFETCH(double, leftAfter);
         QFETCH(QString, textAfter);
+        QFETCH(QString, held);
         Cart cart(rulesNamed(rules));
         cart.lines().append(line(1000, quantity, left, unit));
-        bool done = false;
+        // A hold from an entry before: whatever this one comes to, it ends that one.
+        cart.lines()[0].quantityHold = QStringLiteral("an earlier refusal");
+        Cart::Entry entry;
         if (operation == "+") {
-            done = cart.plus(0);
+            entry = cart.plus(0);
         } else if (operation == "-") {
-            done = cart.minus(0);
+            entry = cart.minus(0);
         } else if (operation.startsWith('=')) {
-            const double wanted = operation.mid(1).toDouble();
-            const std::optional<double> cap = cart.setQuantity(0, wanted);
-            done = wanted >= 0;
-            QCOMPARE(cap.has_value(), done && wanted > quantity + left);
+            entry = cart.setQuantity(0, operation.mid(1).toDouble());
+        } else if (operation.startsWith("d:")) {
+            entry = cart.enterQuantityText(0, operation.mid(2));
         } else {
-            done = cart.typeQuantity(0, operation);
+            entry = cart.typeQuantity(0, operation);
         }
-        QCOMPARE(done, changed);
+        QCOMPARE(entry.changed, changed);
         const StoreProducts& after = cart.lines().first();
         QCOMPARE(after.pSaleCount, quantityAfter);
         QCOMPARE(after.pCount, leftAfter);
         QCOMPARE(after.quantityText, textAfter);
+        QCOMPARE(after.quantityHold.value_or(QString()), held);
+        QCOMPARE(entry.held.value_or(QString()), held);
+        QCOMPARE(entry.bounded, held.startsWith(bound(QString())));
         // The totals follow every change that was made.
-        QCOMPARE(cart.sum(), changed ? qint64(std::llround(quantityAfter * 1000)) : qint64(0));
+        if (changed) {
+            QCOMPARE(cart.sum(), qint64(std::llround(quantityAfter * 1000)));
+        }
+    }
+
+    // A refused or bounded entry by any path holds the line until a sound entry by any path,
+    // which ends the hold and counts as given. Stock 5, the line at 5.
+    void holdEndsAtTheNextEntry_data() {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<double>("quantityAfter");
+        const QStringList refused{"999", "d:999", "=999", "+", "", "d:0", "0"};
+        const QList<std::pair<QString, double>> sound{
+            {"2", 2.0}, {"d:2", 2.0}, {"=2", 2.0}, {"-", 4.0}, {"۳", 3.0}};
+        for (const QString& first : refused) {
+            for (const auto& [second, after] : sound) {
+                QTest::addRow("'%s' then '%s'", qPrintable(first), qPrintable(second))
+                    << first << second << after;
+            }
+        }
+    }
+    void holdEndsAtTheNextEntry() {
+        QFETCH(QString, refused);
+        QFETCH(QString, sound);
+        QFETCH(double, quantityAfter);
+        Cart cart(kCounter);
+        cart.lines().append(line(1000, 5, 0));
+        const auto enter = [&cart](const QString& operation) {
+            if (operation == "+") {
+                return cart.plus(0);
+            }
+            if (operation == "-") {
+                return cart.minus(0);
+            }
+            if (operation.startsWith('=')) {
+                return cart.setQuantity(0, operation.mid(1).toDouble());
+            }
+            if (operation.startsWith("d:")) {
+                return cart.enterQuantityText(0, operation.mid(2));
+            }
+            return cart.typeQuantity(0, operation);
+        };
+        QVERIFY(enter(refused).held);
+        QVERIFY(cart.lines().first().quantityHold);
+        QCOMPARE(cart.lines().first().pSaleCount, 5.0);
+        const Cart::Entry entry = enter(sound);
+        QVERIFY(!entry.held);
+        QVERIFY(!cart.lines().first().quantityHold);
+        QCOMPARE(cart.lines().first().pSaleCount, quantityAfter);
+        QCOMPARE(cart.lines().first().pCount, 5.0 - quantityAfter);
+        QCOMPARE(cart.sum(), qint64(quantityAfter * 1000));
     }
 
     void rowsOutsideTheCartChangeNothing_data() {
@@ -166,10 +237,11 @@ private slots:
         QFETCH(int, row);
         Cart cart(kCounter);
         cart.lines().append(line(1000, 2, 3));
-        QVERIFY(!cart.plus(row));
-        QVERIFY(!cart.minus(row));
-        QVERIFY(!cart.typeQuantity(row, "1"));
-        QVERIFY(!cart.setQuantity(row, 1));
+        QVERIFY(!cart.plus(row).changed);
+        QVERIFY(!cart.minus(row).changed);
+        QVERIFY(!cart.typeQuantity(row, "1").changed);
+        QVERIFY(!cart.setQuantity(row, 1).changed);
+        QVERIFY(!cart.enterQuantityText(row, "1").changed);
         QVERIFY(!cart.togglePastPrice(row));
         QCOMPARE(cart.lines().first().pSaleCount, 2.0);
     }

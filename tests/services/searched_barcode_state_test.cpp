@@ -1,3 +1,4 @@
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -232,16 +233,19 @@ private slots:
         QTest::newRow("typed above stock is bounded and said, text as typed")
             << false << 2.0 << "type"
             << "7" << 5.0 << 0.0 << "7";
-        QTest::newRow("typed 0 on a piece is 1") << false << 2.0 << "type"
-                                                 << "0" << 1.0 << 4.0 << "0";
-        QTest::newRow("typed nonsense is 1") << false << 2.0 << "type"
-                                             << "x" << 1.0 << 4.0 << "x";
-        QTest::newRow("typed 0 on a weight is 0") << true << 1.0 << "type"
-                                                  << "0" << 0.0 << 5.0 << "0";
+        QTest::newRow("typed 0 on a piece is refused, not sold as 1") << false << 2.0 << "type"
+                                                                      << "0" << 2.0 << 3.0 << "0";
+        QTest::newRow("typed nonsense is refused") << false << 2.0 << "type"
+                                                   << "x" << 2.0 << 3.0 << "x";
+        QTest::newRow("typed 0 on a weight is refused") << true << 1.0 << "type"
+                                                        << "0" << 1.0 << 4.0 << "0";
         QTest::newRow("negative weight changes nothing") << true << 1.0 << "type"
                                                          << "-2" << 1.0 << 4.0 << "-2";
         QTest::newRow("leaving shows the applied quantity") << false << 2.0 << "finish"
                                                             << "7" << 5.0 << 0.0 << "5";
+        QTest::newRow("leaving an emptied count leaves it empty, refused")
+            << false << 2.0 << "finish"
+            << "" << 2.0 << 3.0 << "";
         QTest::newRow("leaving a weight shows it as held") << true << 1.0 << "finish"
                                                            << "0.5" << 0.5 << 4.5 << "0.5";
         QTest::newRow("plus on 1.25 kilo") << true << 1.25 << "plus"
@@ -294,10 +298,129 @@ private slots:
             input == QStringLiteral("1٢3")) {
             QCOMPARE(notices.size(), 1);
             QCOMPARE(notices.at(0).at(1).toString(),
-                     QStringLiteral("حداکثر مقدار موجودی در انبار: 5.0"));
+                     QStringLiteral("حداکثر مقدار موجودی در انبار: 5"));
         } else if (action == QLatin1String("type")) {
             QCOMPARE(notices.size(), 0);
         }
+    }
+
+    // Every path that sets a line's quantity, given more than the stock (10): the line counts the
+    // stock and is held, so F9 and the card reader refuse with the bound beside it and nothing
+    // is sent; a sound entry by another path ends the hold and is what is sold.
+    void everyQuantityPathHoldsTheBound_data() {
+        QTest::addColumn<QString>("tooMany");
+        QTest::addColumn<QString>("sound");
+        QTest::addColumn<double>("sold");
+        const QStringList tooMany{"typed", "dialog", "custom", "plus", "scan", "spoken"};
+        const QList<std::pair<QString, double>> sound{
+            {"typed", 2.0}, {"dialog", 2.0}, {"minus", 9.0}};
+        for (const QString& path : tooMany) {
+            for (const auto& [next, sold] : sound) {
+                QTest::addRow("%s, then %s", qPrintable(path), qPrintable(next))
+                    << path << next << sold;
+            }
+        }
+    }
+    void everyQuantityPathHoldsTheBound() {
+        QFETCH(QString, tooMany);
+        QFETCH(QString, sound);
+        QFETCH(double, sold);
+        QVERIFY(DB::instance().exec(QStringLiteral("UPDATE StoreProducts SET kID = '6261'")));
+        SearchedBarcodeState state(services(true));
+        state.getData();
+        const StoreProducts bread = *ProductStore(DB::instance()).getProductById(1);
+        QVERIFY(state.addProduct(bread));
+        QSignalSpy notices(&state, &SearchedBarcodeState::notice);
+        if (tooMany == "typed") {
+            state.quantityTextEdited(0, QStringLiteral("999"));
+        } else if (tooMany == "dialog") {
+            state.applyQuantityDialogText(0, QStringLiteral("999"));
+        } else if (tooMany == "custom") {
+            state._addProductWithCustomQty(bread, 999);
+        } else if (tooMany == "spoken") {
+            state._parseAndAddProducts(QStringLiteral("۲۰ تا نان"), {bread});
+        } else {
+            state.quantityTextEdited(0, QStringLiteral("10"));
+            if (tooMany == "plus") {
+                state.increaseQuantity(0);
+            } else {
+                state._addProductBySerial(QStringLiteral("6261"));
+            }
+        }
+        const QString bound = QStringLiteral("حداکثر مقدار موجودی در انبار: 10");
+        QCOMPARE(state.cartItems().at(0).pSaleCount, 10.0);
+        QCOMPARE(state.cartItems().at(0).quantityHold, std::optional<QString>(bound));
+        QVERIFY(!notices.isEmpty());
+        QCOMPARE(notices.last().at(1).toString(), bound);
+        notices.clear();
+        state.approveFactor();
+        state.sendPayment();
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.at(0).at(1).toString(), bound);
+        QCOMPARE(notices.at(1).at(1).toString(), bound);
+        QVERIFY(_sent.isEmpty());
+        QCOMPARE(rows(), 0);
+        QCOMPARE(ProductStore(DB::instance()).getProductById(1)->count, 10.0);
+
+        if (sound == "typed") {
+            state.quantityTextEdited(0, QStringLiteral("2"));
+        } else if (sound == "dialog") {
+            state.applyQuantityDialogText(0, QStringLiteral("۲"));
+        } else {
+            state.decreaseQuantity(0);
+        }
+        QVERIFY(!state.heldEntry());
+        QCOMPARE(state.cartItems().at(0).pSaleCount, sold);
+        state.approveFactor();
+        QCOMPARE(sentMessages().size(), 1);
+        const QJsonObject message = QJsonDocument::fromJson(sentMessages().at(0).toUtf8()).object();
+        QCOMPARE(message.value("allOrders").toArray().at(0).toObject().value("count").toDouble(),
+                 sold);
+    }
+
+    // An emptied count or a typed 0 is refused with the field's message at F9, never sold as 1.
+    void emptyOrZeroCountRefused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("emptied") << "" << QStringLiteral("لطفا مقدار را وارد کنید");
+        QTest::newRow("0") << "0"
+                           << QStringLiteral(
+                                  "مقدار نمی‌تواند کمتر از ۱ باشد");
+        QTest::newRow("Persian 0")
+            << "۰" << QStringLiteral("مقدار نمی‌تواند کمتر از ۱ باشد");
+    }
+    void emptyOrZeroCountRefused() {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        SearchedBarcodeState state(services(true));
+        state.getData();
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
+        state.quantityTextEdited(0, QStringLiteral("3"));
+        state.quantityTextEdited(0, typed);
+        QSignalSpy notices(&state, &SearchedBarcodeState::notice);
+        state.approveFactor();
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(1).toString(), message);
+        QVERIFY(sentMessages().isEmpty());
+    }
+
+    // A held line whose product was deleted on the other device: the action says it was
+    // deleted and takes it out; the hold went with it.
+    void heldLineOfADeletedProduct() {
+        SearchedBarcodeState state(services(true));
+        state.getData();
+        QVERIFY(state.addProduct(*ProductStore(DB::instance()).getProductById(1)));
+        state.quantityTextEdited(0, QStringLiteral("999"));
+        QVERIFY(state.heldEntry());
+        QVERIFY(DB::instance().exec(QStringLiteral("DELETE FROM StoreProducts WHERE id = 1")));
+        QSignalSpy notices(&state, &SearchedBarcodeState::notice);
+        QVERIFY(state.dropDeletedLines());
+        QCOMPARE(notices.size(), 1);
+        QVERIFY(notices.at(0).at(1).toString().startsWith(
+            QStringLiteral("این کالا از فهرست کالاها حذف شده")));
+        QVERIFY(!state.heldEntry());
+        QVERIFY(state.cartItems().isEmpty());
+        QVERIFY(!state.dropDeletedLines());
     }
 
     void lineDialogs_data() {
@@ -493,7 +616,10 @@ private slots:
         QVERIFY(DB::instance().exec(
             QStringLiteral("UPDATE StoreProducts SET unit = ? WHERE id = 1"), {line.unit}));
         QVERIFY(state.addProduct(line));
-        state.quantityTextEdited(0, quantity);
+        if (quantity != "0") {
+            // A new weighed line starts at 0 (a typed 0 is refused as the field's entry).
+            state.quantityTextEdited(0, quantity);
+        }
         state.setCustomerPhoneText(phone);
         state.setHasDept(credit);
         state.setCashPaidText(cash);

@@ -103,49 +103,61 @@ private slots:
         QCOMPARE(cart.payable(), 1000.0);
     }
 
-    // Quantity operations: rules, start (quantity, stock left), operation, result.
+    // Quantity entries: rules, start (quantity, stock left), operation, result and the hold.
     void quantities_data() {
         QTest::addColumn<int>("rules");
         QTest::addColumn<QString>("unit");
         QTest::addColumn<double>("quantity");
         QTest::addColumn<double>("left");
-        QTest::addColumn<QString>("operation");  // "+", "-" or the typed text
+        QTest::addColumn<QString>(
+            "operation");  // "+", "-", "=q" (a scan, a spoken figure) or typed
         QTest::addColumn<double>("quantityAfter");
         QTest::addColumn<double>("leftAfter");
         QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<QString>("held");
         const int c = int(CartRules::Checkout);
         const int n = int(CartRules::NewOrder);
-        QTest::newRow("typing 100 with 3 left and 2 held")
-            << c << "عدد" << 2.0 << 3.0 << "100" << 5.0 << 0.0 << "100";
-        QTest::newRow("plus with nothing left does nothing")
-            << c << "عدد" << 2.0 << 0.0 << "+" << 2.0 << 0.0 << "2";
+        const QString none;
+        const QString notANumber = QStringLiteral("فقط رقم وارد کنید");
+        const QString most =
+            QStringLiteral("مقدار نمی‌تواند بیشتر از ۱,۰۰۰ باشد");
+        const auto bound = [](const QString& stock) {
+            return QStringLiteral("حداکثر مقدار موجودی در انبار: ") + stock;
+        };
+        QTest::newRow("typing 100 with 3 left and 2 held counts 5 and holds")
+            << c << "عدد" << 2.0 << 3.0 << "100" << 5.0 << 0.0 << "100" << bound("5");
+        QTest::newRow("plus with nothing left holds the line at the stock")
+            << c << "عدد" << 2.0 << 0.0 << "+" << 2.0 << 0.0 << "2" << bound("2");
+        QTest::newRow("a scan with nothing left holds the line at the stock")
+            << c << "عدد" << 2.0 << 0.0 << "=3" << 2.0 << 0.0 << "2" << bound("2");
         QTest::newRow("plus on a weighed line")
-            << c << "کیلو" << 2.0 << 5.0 << "+" << 3.0 << 4.0 << "3";
+            << c << "کیلو" << 2.0 << 5.0 << "+" << 3.0 << 4.0 << "3" << none;
         QTest::newRow("minus on a weighed line")
-            << c << "کیلو" << 2.0 << 5.0 << "-" << 1.0 << 6.0 << "1";
+            << c << "کیلو" << 2.0 << 5.0 << "-" << 1.0 << 6.0 << "1" << none;
         QTest::newRow("minus below 1 kg stops at 0")
-            << c << "کیلو" << 0.5 << 5.0 << "-" << 0.0 << 5.5 << "0";
+            << c << "کیلو" << 0.5 << 5.0 << "-" << 0.0 << 5.5 << "0" << none;
         QTest::newRow("minus at 0 does nothing")
-            << n << "کیلو" << 0.0 << 5.0 << "-" << 0.0 << 5.0 << "0";
-        QTest::newRow("a typed negative weight holds nothing")
-            << c << "کیلو" << 1.0 << 5.0 << "-3" << 0.0 << 6.0 << "-3";
-        QTest::newRow("letters on a piece line give 1")
-            << c << "عدد" << 2.0 << 5.0 << "abc" << 1.0 << 6.0 << "abc";
-        QTest::newRow("a fraction on a piece line gives 1")
-            << n << "عدد" << 2.0 << 5.0 << "0.5" << 1.0 << 5.0 << "0.5";
-        QTest::newRow("letters on a weighed line give 1 kg")
-            << c << "کیلو" << 0.5 << 5.0 << "x" << 1.0 << 4.5 << "x";
-        QTest::newRow("letters on a weighed line with little stock give the cap")
-            << c << "کیلو" << 0.2 << 0.3 << "x" << 0.5 << 0.0 << "x";
+            << n << "کیلو" << 0.0 << 5.0 << "-" << 0.0 << 5.0 << "0" << none;
+        QTest::newRow("a typed negative weight is refused")
+            << c << "کیلو" << 1.0 << 5.0 << "-3" << 1.0 << 5.0 << "-3" << notANumber;
+        QTest::newRow("letters on a piece line are refused, not sold as 1")
+            << c << "عدد" << 2.0 << 5.0 << "abc" << 2.0 << 5.0 << "abc" << notANumber;
+        QTest::newRow("a fraction on a piece line is refused")
+            << n << "عدد" << 2.0 << 5.0 << "0.5" << 2.0 << 5.0 << "0.5"
+            << QStringLiteral("عدد باید بدون اعشار باشد");
+        QTest::newRow("past the most a line holds is refused")
+            << n << "عدد" << 2.0 << 5.0 << "1001" << 2.0 << 5.0 << "1001" << most;
+        QTest::newRow("plus at the most a line holds is refused")
+            << n << "عدد" << 1000.0 << 0.0 << "+" << 1000.0 << 0.0 << "1000" << most;
         QTest::newRow("new order plus has no stock bound")
-            << n << "عدد" << 1.0 << 0.0 << "+" << 2.0 << 0.0 << "2";
+            << n << "عدد" << 1.0 << 0.0 << "+" << 2.0 << 0.0 << "2" << none;
         QTest::newRow("new order typing has no stock bound")
-            << n << "عدد" << 1.0 << 0.0 << "40" << 40.0 << 0.0 << "40";
+            << n << "عدد" << 1.0 << 0.0 << "40" << 40.0 << 0.0 << "40" << none;
         // A Persian keyboard types Persian digits: the number is read, the text stays.
         QTest::newRow("Persian digits typed on a piece line")
-            << c << "عدد" << 1.0 << 5.0 << "۳" << 3.0 << 3.0 << "۳";
+            << c << "عدد" << 1.0 << 5.0 << "۳" << 3.0 << 3.0 << "۳" << none;
         QTest::newRow("Persian digits typed on a weighed line")
-            << n << "کیلو" << 0.0 << 5.0 << "۱.۲۵" << 1.25 << 5.0 << "۱.۲۵";
+            << n << "کیلو" << 0.0 << 5.0 << "۱.۲۵" << 1.25 << 5.0 << "۱.۲۵" << none;
     }
     void quantities() {
         QFETCH(int, rules);
@@ -156,21 +168,66 @@ private slots:
         QFETCH(double, quantityAfter);
         QFETCH(double, leftAfter);
         QFETCH(QString, textAfter);
+        QFETCH(QString, held);
         TableCart cart{CartRules(rules)};
         StoreProducts l = line(1000, quantity, left, 0, 0, unit);
         l.quantityText = QString::number(quantity);
         cart.lines().append(l);
+        Cart::Entry entry;
         if (operation == "+") {
-            cart.plus(0);
+            entry = cart.plus(0);
         } else if (operation == "-") {
-            cart.minus(0);
+            entry = cart.minus(0);
+        } else if (operation.startsWith('=')) {
+            entry = cart.setQuantity(0, operation.mid(1).toDouble());
         } else {
-            cart.typed(0, operation);
+            entry = cart.typed(0, operation);
         }
         QCOMPARE(cart.lines().first().pSaleCount, quantityAfter);
         QCOMPARE(cart.lines().first().pCount, leftAfter);
         QCOMPARE(cart.lines().first().quantityText, textAfter);
-        QVERIFY(cart.lines().first().pSaleCount >= 0);
+        QCOMPARE(cart.lines().first().quantityHold.value_or(QString()), held);
+        QCOMPARE(entry.held.value_or(QString()), held);
+        // Every action asks the cart: a held line stops them all.
+        QCOMPARE(cart.heldEntry().has_value(), !held.isEmpty());
+    }
+
+    // The checkout counts against the stock stored now: a sale made on another device after
+    // the sheet opened counts, what the order reserved stays its own, and an unread stock
+    // refuses rather than passes.
+    void stockNow_data() {
+        QTest::addColumn<double>("stockAtOpen");
+        QTest::addColumn<double>("stockNow");
+        QTest::addColumn<bool>("readFails");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("above");
+        // The order reserved 3; the line asks 5.
+        QTest::newRow("stock as it was") << 2.0 << 2.0 << false << true << false;
+        QTest::newRow("sold meanwhile elsewhere") << 2.0 << 1.0 << false << true << true;
+        QTest::newRow("bought meanwhile") << 0.0 << 4.0 << false << true << false;
+        QTest::newRow("read failed") << 2.0 << 2.0 << true << false << false;
+    }
+    void stockNow() {
+        QFETCH(double, stockAtOpen);
+        QFETCH(double, stockNow);
+        QFETCH(bool, readFails);
+        QFETCH(bool, read);
+        QFETCH(bool, above);
+        TableCart cart;
+        StoreProducts l = line(1000, 3, stockAtOpen, 3);
+        l.count = stockAtOpen;
+        cart.lines().append(l);
+        cart.typed(0, QStringLiteral("5"));
+        QCOMPARE(cart.takeStockNow([&](qint64 id, bool* ok) -> std::optional<double> {
+            *ok = !readFails && id == l.id;
+            return *ok ? std::optional<double>(stockNow) : std::nullopt;
+        }),
+                 read);
+        QCOMPARE(cart.hasLineAboveStock(), above);
+        if (read) {
+            // The sheet shows the stock left now.
+            QCOMPARE(cart.lines().first().pCount, stockNow + 3 - cart.lines().first().pSaleCount);
+        }
     }
 
     // The stock was lowered when the order was placed: what it reserved is still the line's.

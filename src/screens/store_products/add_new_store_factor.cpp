@@ -613,7 +613,8 @@ void AddNewStoreFactor::pressNewProduct() {
 // ---- Submit ----
 
 void AddNewStoreFactor::submitFactor() {
-    if (_sending || NumberEntry::anyRefused(this))
+    if (_sending ||
+        purchaseui::anyHeldOutside(this, _checkSwitch->isChecked() ? nullptr : _checkFields))
         return;
     // Busy from here: a second press while the supplier is looked up sends nothing.
     _sending = true;

@@ -175,6 +175,18 @@ QLineEdit* moneyField(const QString& hint, QWidget* parent) {
     return field;
 }
 
+bool anyHeldOutside(QWidget* form, const QWidget* switchedOff) {
+    for (QLineEdit* field : form->findChildren<QLineEdit*>()) {
+        if (switchedOff && switchedOff->isAncestorOf(field))
+            continue;
+        if (const std::optional<QString> held = NumberEntry::heldMessage(field)) {
+            NumberEntry::say(field, *held);
+            return true;
+        }
+    }
+    return false;
+}
+
 qint64 moneyValue(const QLineEdit* field) {
     QString t = field->text();
     t.remove(QLatin1Char(','));

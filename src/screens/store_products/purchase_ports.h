@@ -55,6 +55,10 @@ QToolButton* iconButton(const QString& icon, const QString& tip, QWidget* parent
                         bool danger = false);
 // An amount box: ASCII digits only, "," between groups while typing.
 QLineEdit* moneyField(const QString& hint, QWidget* parent);
+// Whether a number field of `form` is held, as NumberEntry::anyRefused asks, the fields inside
+// `switchedOff` aside: a section whose switch is off is not sent, so it holds nothing (its hold
+// counts again once it is switched on). The first held field's message is said again.
+bool anyHeldOutside(QWidget* form, const QWidget* switchedOff);
 // The amount a money box holds (0 when empty).
 qint64 moneyValue(const QLineEdit* field);
 QString moneyStart(qint64 price);

@@ -598,7 +598,7 @@ void EditCheck::submit() {
     // The right is asked again at the submit: it may have been turned off since the sheet opened.
     if (_sending || !accessgate::allow(this, GatedAction::PurchaseEditSubmit))
         return;
-    if (NumberEntry::anyRefused(this))
+    if (purchaseui::anyHeldOutside(this, _checkSwitch->isChecked() ? nullptr : _checkFields))
         return;
     // A weight that does not read stops the edit at its field: the line would otherwise go
     // with a count the field no longer shows.

@@ -490,16 +490,18 @@ private slots:
         QCOMPARE(screen.dueDateField()->text(), QStringLiteral("1403/2/12"));
         screen.checkPriceField()->setText("2500");
         screen.checkSerialField()->setText("S");
-        screen.setHasCheck(false);  // texts stay and are sent
+        screen.setHasCheck(false);  // the texts stay in their fields, and nothing of them is sent
         screen.addProductToFactor(purchaseProduct(1, "Cake", "111"));
         screen.buyPriceBox(0)->setText("800");
         screen.salePriceBox(0)->setText("1000");
         screen.factorCodeField()->setText("F");
         screen.submitFactor();
         QCOMPARE(rec.sent.size(), 1);
-        QVERIFY(rec.sent.first().contains(
-            "\"hasCheck\":\"0\",\"checkSerial\":\"S\",\"checkPrice\":\"2500\""));
-        QVERIFY(rec.sent.first().contains("\"checkDate\":\"2024/5/1\",\"updateSerial\":1"));
+        QVERIFY2(rec.sent.first().contains(
+                     "\"hasCheck\":\"0\",\"checkSerial\":\"\",\"checkPrice\":\"\","
+                     "\"checkDescription\":\"\",\"checkDate\":\"\",\"updateSerial\":1"),
+                 qPrintable(rec.sent.first()));
+        QCOMPARE(screen.checkPriceField()->text().remove(u','), QStringLiteral("2500"));
     }
 
     void newProductOpensTheAddForm() {

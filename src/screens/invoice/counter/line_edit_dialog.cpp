@@ -1,6 +1,7 @@
 #include "screens/invoice/counter/line_edit_dialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -8,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "components/number_entry.h"
+#include "platform/clock.h"
+#include "screens/invoice/counter/counter_key_handler.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -47,6 +50,8 @@ LineEditDialog::LineEditDialog(const Options& options, QWidget* parent) : QDialo
     _input->setText(options.value);
     _input->selectAll();
     NumberEntry::attach(_input, options.rule);
+    _rule = options.rule;
+    _input->installEventFilter(this);
 
     if (!options.quickChoices.isEmpty()) {
         auto* quick = new QHBoxLayout;
@@ -94,6 +99,39 @@ LineEditDialog::LineEditDialog(const Options& options, QWidget* parent) : QDialo
     connect(confirm, &QPushButton::clicked, this, acceptIfRead);
     connect(_input, &QLineEdit::returnPressed, this, acceptIfRead);
     _input->setFocus();
+}
+
+bool LineEditDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _input || event->type() != QEvent::KeyPress) {
+        return QDialog::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const qint64 now = Clock::system().now().toMSecsSinceEpoch();
+    if (!_keyTimes.isEmpty() && now - _keyTimes.last() > CounterKeyHandler::kPauseMs) {
+        _keyTimes.clear();
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // More keys than the longest entry the input takes, at a scanner's pace: a code, not
+        // an entry. What it left (a refused key held, a figure cut) goes with it.
+        const QString widest = QString::number(qint64(_rule.max));
+        const bool burst = _keyTimes.size() > widest.size() + (_rule.decimals > 0 ? 1 : 0) &&
+                           CounterKeyHandler::countsAsScan(_keyTimes);
+        _keyTimes.clear();
+        if (burst) {
+            _input->setText(_textBeforeKeys);
+            NumberEntry::release(_input);
+            _input->selectAll();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+        if (_keyTimes.isEmpty()) {
+            _textBeforeKeys = _input->text();
+        }
+        _keyTimes.append(now);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString LineEditDialog::text() const {

@@ -667,7 +667,7 @@ bool SearchedBarcode::_showHeldEntry() {
 }
 
 void SearchedBarcode::_confirmSale() {
-    if (_showHeldEntry()) {
+    if (_state->dropDeletedLines() || _showHeldEntry()) {
         return;
     }
     _state->approveFactor();

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 
 #include "util/number_entry_rule.h"
@@ -61,8 +62,7 @@ QList<QVariantMap> storedLines(const QString& storedOrders) {
 
 // Counts move between the line and the stock left; a line ends at 0, never below.
 EditInvoiceCart::EditInvoiceCart()
-    : _cart(
-          Cart::Rules{.stockBound = true, .minusDownToZero = true, .negativeWeightIsZero = true}) {}
+    : _cart(Cart::Rules{.stockBound = true, .minusDownToZero = true}) {}
 
 void EditInvoiceCart::load(const QString& storedOrders, const ProductDetails& productDetails) {
     _cart.lines().clear();
@@ -94,6 +94,8 @@ void EditInvoiceCart::load(const QString& storedOrders, const ProductDetails& pr
         line.price = *price;
         line.productionPrice = *production;
         line.pSaleCount = *count;
+        // What the stored sale already took is the line's own: the bound is the stock plus it.
+        line.saleCount = *count;
         line.activePastPrice = 0;
         const std::optional<QVariantMap> product =
             productDetails ? productDetails(*id) : std::nullopt;
@@ -140,25 +142,32 @@ bool EditInvoiceCart::setCashText(const QString& text) {
     return true;
 }
 
-void EditInvoiceCart::plus(int index) {
-    _cart.plus(index);
+Cart::Entry EditInvoiceCart::plus(int index) {
+    return _cart.plus(index);
 }
 
-void EditInvoiceCart::minus(int index) {
-    _cart.minus(index);
+Cart::Entry EditInvoiceCart::minus(int index) {
+    return _cart.minus(index);
 }
 
-void EditInvoiceCart::setWeightText(int index, const QString& text) {
-    if (!_cart.rowOk(index)) {
-        return;
+Cart::Entry EditInvoiceCart::setWeightText(int index, const QString& text) {
+    // Read like every typed quantity (Persian digits too: "۰.۷" is 0.7 kg), through the cart's
+    // one entry: past the stock the line counts the stock and is held, as is a refused text.
+    return _cart.typeQuantity(index, text);
+}
+
+bool EditInvoiceCart::takeStockNow(const StockReader& stockNow) {
+    bool read = true;
+    for (StoreProducts& line : _cart.lines()) {
+        bool lineRead = false;
+        const std::optional<double> stock = stockNow(line.id, &lineRead);
+        read = read && lineRead;
+        if (stock) {
+            line.count = *stock;
+            line.pCount = *stock + std::max(line.saleCount, 0.0) - line.pSaleCount;
+        }
     }
-    // The weight field is free: the stock left is not moved by it (the submit checks it).
-    // Read like every typed quantity: Persian digits too ("۰.۷" is 0.7 kg).
-    const double weight = numberentry::readQuantity(text).value_or(0.0);
-    StoreProducts& line = _cart.lines()[index];
-    line.quantityText = text;
-    line.pSaleCount = std::isfinite(weight) ? weight : 0.0;
-    calculate();
+    return read;
 }
 
 void EditInvoiceCart::togglePastPrice(int index) {
@@ -174,7 +183,10 @@ bool EditInvoiceCart::addProduct(const StoreProducts& product) {
         calculate();
         return false;
     }
-    _cart.lines().append(Cart::startingLine(product, product.quantityText));
+    StoreProducts line = Cart::startingLine(product, product.quantityText);
+    // Nothing of it is in the stored sale: the product's own sold figure is no part of the bound.
+    line.saleCount = 0;
+    _cart.lines().append(line);
     calculate();
     return true;
 }

@@ -49,10 +49,18 @@ public:
     // the sum.
     bool setCashText(const QString& text);
 
-    void plus(int index);
-    void minus(int index);
-    // A weight line's typed weight; a text that is no number counts as 0.
-    void setWeightText(int index, const QString& text);
+    // The lines' quantities, each through the cart's one entry (the line is held with the
+    // refusal or the bound it came to, if any).
+    Cart::Entry plus(int index);
+    Cart::Entry minus(int index);
+    // A weight line's typed weight: the text stays as typed.
+    Cart::Entry setWeightText(int index, const QString& text);
+    // The stock stored now, by product id (ProductStore::getProductCount): nothing with `read`
+    // set when the product is gone, with it unset when the read failed.
+    using StockReader = std::function<std::optional<double>(qint64 productId, bool* read)>;
+    // Gives every line the stock stored now (a sale made meanwhile on another device counts);
+    // false when one could not be read.
+    bool takeStockNow(const StockReader& stockNow);
     void togglePastPrice(int index);
     // Removes every line of the product.
     void removeProduct(qint64 id);

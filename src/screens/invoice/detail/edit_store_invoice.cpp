@@ -266,7 +266,10 @@ void EditStoreInvoice::setWeightText(int index, const QString& text) {
 }
 
 void EditStoreInvoice::plus(int index) {
-    _cart.plus(index);
+    // One more past the stock is held at the stock, and said at once.
+    if (const Cart::Entry entry = _cart.plus(index); entry.held) {
+        _notify(MessageType::error, *entry.held, 3);
+    }
     _rebuildLines();
 }
 
@@ -313,6 +316,14 @@ void EditStoreInvoice::submit() {
         return;
     }
     if (_isLoading || !accessgate::allow(this, GatedAction::InvoiceEditSubmit)) {
+        return;
+    }
+    // The stock as stored now, not as it was when the sheet opened: a sale made meanwhile on
+    // another device counts.
+    if (!_cart.takeStockNow([&db = _db](qint64 id, bool* read) {
+            return ProductStore(db).getProductCount(id, read);
+        })) {
+        _notify(MessageType::error, cartmessage::stockUnread(), 3);
         return;
     }
     if (const std::optional<QString> refused = _cart.refusal(_invoice.allOrders)) {

@@ -143,9 +143,9 @@ void AddStoreNewInvoice::_toggleSelection(qint64 productId) {
 }
 
 void AddStoreNewInvoice::plus(int row) {
-    if (!_cart.plus(row) && row >= 0 && row < _cart.lines().size() &&
-        _cart.lines().at(row).pSaleCount + 1 > TableCart::kMostPerLine) {
-        _notify(MessageType::error, TableCart::mostPerLineMessage(), 3);
+    // One more past the stock or the most a line holds is held, and said at once.
+    if (const Cart::Entry entry = _cart.plus(row); entry.held) {
+        _notify(MessageType::error, *entry.held, 3);
     }
     _refresh();
 }
@@ -219,6 +219,18 @@ void AddStoreNewInvoice::submit() {
         if (_cart.hasEmptyLine()) {
             _notify(MessageType::error, QStringLiteral("محصولات وارد شده باید حداقل یک عدد باشد"),
                     4);
+            return;
+        }
+        // The order takes its lines from the stock as stored now (a sale made meanwhile on
+        // another device counts): never more than there is.
+        if (!_cart.takeStockNow([&db = _db](qint64 id, bool* read) {
+                return ProductStore(db).getProductCount(id, read);
+            })) {
+            _notify(MessageType::error, cartmessage::stockUnread(), 4);
+            return;
+        }
+        if (_cart.hasLineAboveStock()) {
+            _notify(MessageType::error, cartmessage::aboveStock(), 4);
             return;
         }
         if (!phone.isEmpty() && phone.size() != 11) {

@@ -102,6 +102,15 @@ WaitingInvoicePayment::WaitingInvoicePayment(DB& db, const QVariantMap& orders,
         busevent::approveEditInvoiceOrder, [this](const QVariantMap& d) { _onEditApproved(d); },
         this));
     QTimer::singleShot(0, this, [this] { _loadInitialOrders(); });
+    if (_services.products) {
+        // The lines show the stock as it is stored now, a sale on another device included.
+        connect(_services.products, &NotifierStoreProducts::changed, this, [this] {
+            if (_loaded && !_isSubmitting) {
+                _readStockNow();
+                _refresh();
+            }
+        });
+    }
     if (!_phoneArgument.isEmpty() && _phoneArgument != QLatin1String("0")) {
         _customerField->setText(_phoneArgument);
     }
@@ -241,9 +250,9 @@ void WaitingInvoicePayment::calculateInvoice() {
 // ---- Lines ----
 
 void WaitingInvoicePayment::plus(int row) {
-    if (!_cart.plus(row) && row >= 0 && row < _cart.lines().size() &&
-        _cart.lines().at(row).pSaleCount + 1 > TableCart::kMostPerLine) {
-        _notify(MessageType::error, TableCart::mostPerLineMessage(), 3);
+    // One more past the stock or the most a line holds is held, and said at once.
+    if (const Cart::Entry entry = _cart.plus(row); entry.held) {
+        _notify(MessageType::error, *entry.held, 3);
     }
     calculateInvoice();
 }
@@ -254,13 +263,8 @@ void WaitingInvoicePayment::minus(int row) {
 }
 
 void WaitingInvoicePayment::typed(int row, const QString& text) {
+    // Counted as the stock or refused, the line is held by the cart until the next entry.
     _cart.typed(row, text);
-    // Counted as the stock, not as typed: the line is held until the next edit of its field.
-    const std::optional<double> wanted = Cart::readQuantity(text);
-    if (row >= 0 && row < _cart.lines().size() && wanted &&
-        *wanted > _cart.lines().at(row).pSaleCount) {
-        _cart.setQuantityHold(row, cartmessage::stockBound(_cart.lines().at(row).pSaleCount));
-    }
     calculateInvoice();
 }
 
@@ -322,8 +326,7 @@ void WaitingInvoicePayment::finalSubmit() {
             _notify(MessageType::error, kZeroLine, 3);
             return;
         }
-        if (_cart.hasLineAboveStock()) {
-            _notify(MessageType::error, cartmessage::aboveStock(), 3);
+        if (!_withinStockNow()) {
             return;
         }
         if (!_phone.isEmpty() &&
@@ -432,8 +435,7 @@ void WaitingInvoicePayment::cardReader() {
         _notify(MessageType::error, cartmessage::belowOnePiece(), 3);
         return;
     }
-    if (_cart.hasLineAboveStock()) {
-        _notify(MessageType::error, cartmessage::aboveStock(), 3);
+    if (!_withinStockNow()) {
         return;
     }
     const QString typed = _customerField->text();
@@ -578,6 +580,25 @@ bool WaitingInvoicePayment::_showHeldEntry() {
                            ? _cards.at(held->row)->quantityField()
                            : (held->off ? _offField : _cashField);
     NumberEntry::say(field, held->message);
+    return true;
+}
+
+bool WaitingInvoicePayment::_readStockNow() {
+    return _cart.takeStockNow(
+        [&db = _db](qint64 id, bool* ok) { return ProductStore(db).getProductCount(id, ok); });
+}
+
+bool WaitingInvoicePayment::_withinStockNow() {
+    const bool read = _readStockNow();
+    _refresh();
+    if (!read) {
+        _notify(MessageType::error, cartmessage::stockUnread(), 3);
+        return false;
+    }
+    if (_cart.hasLineAboveStock()) {
+        _notify(MessageType::error, cartmessage::aboveStock(), 3);
+        return false;
+    }
     return true;
 }
 

@@ -99,6 +99,11 @@ private:
     void _notify(MessageType type, const QString& text, int seconds);
     // Says the first held field's message beside it (the cart's holds); false when none is.
     bool _showHeldEntry();
+    // Gives the lines the stock stored now; false when it could not be read.
+    bool _readStockNow();
+    // The lines against the stock stored now (a sale made meanwhile on another device counts):
+    // false, with the refusal said, when one is above it or it could not be read.
+    bool _withinStockNow();
     // The credit and discount checks the sale and the card reader share (with their message).
     bool _paymentFits(const QString& phone);
     void _send(const QString& message, bool withDevice);

@@ -186,7 +186,7 @@ private slots:
             << qint64(3) << -1.0 << "5" << 5.0 << -2.0
             << "موجودی انبار (3.0) کمتر از مقدار انتخابی است";
         QTest::newRow("existing line: capped at its stock")
-            << qint64(3) << 1.0 << "5" << 3.0 << 0.0 << "حداکثر مقدار موجودی در انبار: 3.0";
+            << qint64(3) << 1.0 << "5" << 3.0 << 0.0 << "حداکثر مقدار موجودی در انبار: 3";
         QTest::newRow("existing line grows by the amount")
             << qint64(3) << 1.0 << "2" << 3.0 << 0.0 << "";
         QTest::newRow("weighed, with a fraction") << qint64(2) << -1.0 << "1.5" << 1.5 << 3.5 << "";
@@ -256,7 +256,7 @@ private slots:
             << "کالای \"کالا 1\" اضافه شد" << true;
         QTest::newRow("the line holds the whole stock: nothing added, red badge")
             << QStringList{"6264", "6264"} << false << qint64(4) << 1.0
-            << "حداکثر مقدار موجودی در انبار: 1.0" << false;
+            << "حداکثر مقدار موجودی در انبار: 1" << false;
     }
     void barcode() {
         QFETCH(QStringList, scans);

@@ -58,40 +58,42 @@ private slots:
                                 R"("hasDept":false,"type":"editMainOrder"})"));
     }
 
-    // The checks in their order; each row is a cart and what the submit answers.
+    // The checks in their order; each row is a cart and what the submit answers: the weight
+    // line's hold (a refused entry, or the stock counted in place of more) before the checks.
     void refusals_data() {
         QTest::addColumn<QString>("weight");  // typed into the rice line; "" leaves it
         QTest::addColumn<QString>("discount");
         QTest::addColumn<QString>("refusal");
-        const QString zero = EditInvoiceCart::zeroCountText;
-        const QString shortage = EditInvoiceCart::shortageText;
-        // Stored 3 kg with 2 kg in stock: up to 5 kg passes.
+        const QString aboveZero = QStringLiteral("مقدار باید بیشتر از صفر باشد");
+        const QString notANumber = QStringLiteral("فقط رقم وارد کنید");
+        // Stored 3 kg with 2 kg in stock: up to 5 kg passes; more counts 5 and holds.
+        const QString bound = cartmessage::stockBound(5);
         QTest::newRow("unchanged") << ""
                                    << "0"
                                    << "";
         QTest::newRow("5 kg passes") << "5"
                                      << "0"
                                      << "";
-        QTest::newRow("5.5 kg short") << "5.5"
-                                      << "0" << shortage;
+        QTest::newRow("5.5 kg held at the stock") << "5.5"
+                                                  << "0" << bound;
         // Typed with Persian or Arabic-Indic digits the weight reads the same, never as 0 kg.
         QTest::newRow("5 kg in Persian digits passes") << "۵"
                                                        << "0"
                                                        << "";
-        QTest::newRow("5.5 kg in Persian digits short") << "۵.۵"
-                                                        << "0" << shortage;
-        QTest::newRow("5.5 kg in Arabic-Indic digits short") << "٥٫٥"
-                                                             << "0" << shortage;
+        QTest::newRow("5.5 kg in Persian digits held") << "۵.۵"
+                                                       << "0" << bound;
+        QTest::newRow("5.5 kg in Arabic-Indic digits held") << "٥٫٥"
+                                                            << "0" << bound;
         QTest::newRow("0 kg") << "0"
-                              << "0" << zero;
+                              << "0" << aboveZero;
         QTest::newRow("negative weight") << "-1"
-                                         << "0" << zero;
+                                         << "0" << notANumber;
         QTest::newRow("minus sign only") << "-"
-                                         << "0" << zero;
+                                         << "0" << notANumber;
         QTest::newRow("dot only") << "."
-                                  << "0" << zero;
-        QTest::newRow("zero before shortage") << "0"
-                                              << "999999999" << zero;
+                                  << "0" << QStringLiteral("عدد را کامل وارد کنید");
+        QTest::newRow("zero before the discount") << "0"
+                                                  << "999999999" << aboveZero;
         QTest::newRow("discount equal to sum") << ""
                                                << "240000"
                                                << "";
@@ -108,7 +110,29 @@ private slots:
             cart.setWeightText(0, weight);
         }
         cart.setInvoiceOff(discount);
-        QCOMPARE(cart.refusal(kRice).value_or(QString()), refusal);
+        const std::optional<QString>& held = cart.lines().first().quantityHold;
+        QCOMPARE(held ? *held : cart.refusal(kRice).value_or(QString()), refusal);
+    }
+
+    // Above the stock the submit still refuses, as at any earlier pass: the stock counted is the
+    // one stored when it acts.
+    void shortageAgainstTheStockNow() {
+        EditInvoiceCart cart;
+        cart.load(kRice, catalogue({{2, product(2, QStringLiteral("کیلو"))}}));
+        cart.setWeightText(0, QStringLiteral("5"));
+        QVERIFY(!cart.refusal(kRice));
+        // 1.5 kg sold meanwhile elsewhere: 0.5 kg left, 3.5 kg the most.
+        QVERIFY(cart.takeStockNow([](qint64, bool* read) {
+            *read = true;
+            return std::optional<double>(0.5);
+        }));
+        QCOMPARE(cart.refusal(kRice).value_or(QString()), EditInvoiceCart::shortageText);
+        QCOMPARE(cart.lines().first().pCount, -1.5);
+        // A read that failed is said, not taken as stock.
+        QVERIFY(!cart.takeStockNow([](qint64, bool* read) {
+            *read = false;
+            return std::optional<double>();
+        }));
     }
 
     void unchangedLinePassesWithNoStock() {

@@ -528,8 +528,9 @@ private slots:
         weight->clear();
         QTest::keyClicks(weight, QStringLiteral("0"));
         edit.submit();
+        // No weight at all is refused with the field's own message, never sold as before.
         QCOMPARE(f.texts(MessageType::error).last(),
-                 QStringLiteral("تعداد محصولات وارد شده نمی تواند کمتر از 1 باشد."));
+                 QStringLiteral("مقدار باید بیشتر از صفر باشد"));
         QVERIFY(f.nothingSent());
         QVERIFY(!edit.isLoading());
     }

@@ -543,8 +543,9 @@ private slots:
         QCOMPARE(sheet.cart().sumPrice(), 40500.0);
         QVERIFY(sheet.findChild<QLabel*>(QStringLiteral("sumPrice"))->text() ==
                 QStringLiteral("40,500 تومان"));
+        // Letters are refused: the line keeps its 3, never counted as 1.
         sheet.typed(0, QStringLiteral("abc"));
-        QCOMPARE(sheet.cart().lines().first().pSaleCount, 1.0);
+        QCOMPARE(sheet.cart().lines().first().pSaleCount, 3.0);
         QVERIFY(sheet.catalogue()->tileMarked(1));
         sheet.deleteLine(0);
         QVERIFY(sheet.cart().lines().isEmpty());
