@@ -7,6 +7,7 @@
 #include "route/navigator.h"
 #include "screens/components/dashboard_parts.h"
 #include "providers/access_gate.h"
+#include "screens/analytics/daily_profit_list.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/components/management_ports.h"
 #include "screens/expenses/add_new_expense.h"
@@ -146,6 +147,10 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
     _setupLiveTimer();
 }
 
+ProfitLossDashboardScreen::~ProfitLossDashboardScreen() {
+    _ticket->supersede();  // nobody is left to show it
+}
+
 bool ProfitLossDashboardScreen::isLive() const {
     return _liveTimer->isActive();
 }
@@ -197,9 +202,12 @@ void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
         _isLoading = true;
         _render();
     }
+    // One read of the page in flight: the one it replaces stops at its next invoice.
+    _ticket->supersede();
+    _ticket = std::make_shared<ReadTicket>();
     workerresult::onResult(this,
                            ProfitLossService::instance().getProfitLossStatement(
-                               _selectedPeriod, _customStart, _customEnd),
+                               _selectedPeriod, _customStart, _customEnd, _ticket),
                            [this, generation](const ReadResult<ProfitLossStatement>& answer) {
                                if (generation != _generation) {
                                    return;  // a newer load replaced this one
@@ -462,40 +470,7 @@ QWidget* ProfitLossDashboardScreen::_dailyTab() {
                 "داده‌ای برای روند روزانه در این بازه یافت نشد."),
             _tabs);
     }
-    const ThemeColors& c = AppTheme::current().colors;
-    double top = 0;
-    for (const auto& p : s.dailyTrend) {
-        top = std::max(top, double(p.revenue));
-    }
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    for (const DailyProfitPoint& p : s.dailyTrend) {
-        const QColor tone = p.netProfit >= 0 ? c.success : c.danger;
-        QFrame* frame = dashboard::card(content);
-        auto* l = new QVBoxLayout(frame);
-        auto* head = new QHBoxLayout;
-        head->addWidget(label(p.label, 13, true, frame));
-        head->addWidget(label(QStringLiteral("فروش: ") + amount(p.revenue) + QStringLiteral(" ت"),
-                              13, false, frame),
-                        1);
-        auto* net = label(QStringLiteral("سود خالص: ") +
-                              dashboard::ltr((p.netProfit >= 0 ? QStringLiteral("+") : QString()) +
-                                             ProfitLossService::_formatNumber(p.netProfit)) +
-                              QStringLiteral(" ت"),
-                          12, true, frame);
-        net->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
-        head->addWidget(net);
-        l->addLayout(head);
-        l->addWidget(dashboard::bar(top > 0 ? p.revenue / top : 0, tone, frame));
-        l->addWidget(label(QStringLiteral("بهای تمام‌شده: ") + amount(p.costOfGoods) +
-                               QStringLiteral(" ت   هزینه‌های روز: ") +
-                               amount(p.expenses) + QStringLiteral(" ت   سود ناخالص: ") +
-                               amount(p.grossProfit) + QStringLiteral(" ت"),
-                           11, false, frame));
-        column->addWidget(frame);
-    }
-    column->addStretch(1);
-    return dashboard::scrolling(content, _tabs);
+    return new DailyProfitList(s.dailyTrend, _tabs);
 }
 
 QWidget* ProfitLossDashboardScreen::_expensesTab() {

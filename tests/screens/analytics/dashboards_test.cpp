@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/daily_profit_list.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
@@ -32,7 +34,8 @@
 
 // The analytics and profit-and-loss pages and the stock-alerts sheet on small stores: loading
 // then figures, the live reload and its stop, best-seller paging, the peak hour, the filter
-// cards, the copied statement and the report access check.
+// cards, the copied statement, the report access check, the reads kept off the shared pool and
+// the days painted as rows.
 class DashboardsTest : public QObject {
     Q_OBJECT
     FlagAnswer _reports = FlagAnswer::Granted;
@@ -64,6 +67,8 @@ private slots:
     void deductionsKeepTheirMinusBeforeTheDigits();
     void grossProfitNoteReadsALossAsALoss_data();
     void grossProfitNoteReadsALossAsALoss();
+    void pagesLeaveTheSharedPoolToOthers();
+    void dailyTrendIsPaintedRows();
 };
 
 namespace {
@@ -429,6 +434,50 @@ void DashboardsTest::grossProfitNoteReadsALossAsALoss() {
     const QString sheet = note->styleSheet();
     QCOMPARE(sheet.contains(colours.danger.name()), loss);
     QCOMPARE(sheet.contains(colours.success.name()), !loss);
+}
+
+// Periods switched back and forth on both pages: their reads wait on their own thread, each load
+// superseding the one before, and never take the shared pool that home's figures, a search or a
+// list read on. The latest choice is what both show.
+void DashboardsTest::pagesLeaveTheSharedPoolToOthers() {
+    addInvoice(1, today(), "10:00", 12000);
+    addInvoice(2, "2020-01-05", "10:00", 3000);
+    QThreadPool::globalInstance()->waitForDone();
+    AnalyticsDashboardScreen analytics(DB::instance());
+    ProfitLossDashboardScreen profitLoss(DB::instance());
+    for (const AnalyticsPeriod period : {AnalyticsPeriod::allTime, AnalyticsPeriod::last30Days,
+                                         AnalyticsPeriod::today, AnalyticsPeriod::allTime}) {
+        analytics.changePeriod(period);
+        profitLoss.selectPeriod(period);
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    }
+    QTRY_VERIFY(!analytics.isLoading() && !profitLoss.isLoading());
+    QVERIFY(!analytics.readFailed() && !profitLoss.readFailed());
+    QCOMPARE(analytics.summary().invoiceCount, 2);
+    QCOMPARE(profitLoss.statement().invoiceCount, 2);
+}
+
+// The daily tab is one list of painted rows, a row a day, whatever the number of days: no card
+// of labels per day.
+void DashboardsTest::dailyTrendIsPaintedRows() {
+    for (int day = 0; day < 40; ++day) {
+        addInvoice(1 + day, QDate::currentDate().addDays(-day).toString(Qt::ISODate), "10:00",
+                   1000 + day);
+    }
+    ProfitLossDashboardScreen page(DB::instance());
+    page.selectPeriod(AnalyticsPeriod::allTime);
+    QTRY_VERIFY(!page.isLoading());
+    QCOMPARE(page.statement().dailyTrend.size(), 40);
+    auto* list = qobject_cast<DailyProfitList*>(page.tabs()->widget(1));
+    QVERIFY(list);
+    QCOMPARE(list->model()->rowCount(), 40);
+    QVERIFY(list->findChildren<QLabel*>().isEmpty());
+    const QModelIndex last = list->model()->index(39, 0);
+    QCOMPARE(last.data().toString(), page.statement().dailyTrend.last().label);
+    QVERIFY(last.data(DailyProfitList::FiguresRole)
+                .toStringList()
+                .value(0)
+                .startsWith(QStringLiteral("فروش: ")));
 }
 
 QTEST_MAIN(DashboardsTest)
