@@ -8,6 +8,7 @@
 // and a card of widgets per day cost seconds and hundreds of megabytes at every load. Only the
 // rows on screen are painted.
 class DailyProfitList : public QListView {
+    Q_OBJECT
 public:
     // What a row says: the day, "فروش: …", "سود خالص: …" and the costs' line.
     enum Role { FiguresRole = Qt::UserRole + 1, CostsRole, ShareRole, ProfitableRole };
