@@ -22,7 +22,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <malloc.h>
 
 namespace {
 
@@ -235,7 +234,6 @@ void BM_MemoryAfterLeaving(benchmark::State& state) {
     }
     double grownMb = 0;
     for (auto _ : state) {
-        malloc_trim(0);
         const double before = residentMb();
         {
             ProfitLossDashboardScreen profitLoss(DB::instance());
@@ -249,7 +247,6 @@ void BM_MemoryAfterLeaving(benchmark::State& state) {
             QCoreApplication::processEvents();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        malloc_trim(0);
         grownMb = residentMb() - before;
     }
     state.counters["rss_kept_mb"] = grownMb;

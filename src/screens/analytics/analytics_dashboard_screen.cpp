@@ -7,6 +7,7 @@
 #include "screens/analytics/management_openers.h"
 #include "theme/amount_colour.h"
 #include "theme/app_theme.h"
+#include "util/freed_memory.h"
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/digits.h"
@@ -103,6 +104,8 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(DB& db, QWidget* parent)
 
 AnalyticsDashboardScreen::~AnalyticsDashboardScreen() {
     _ticket->supersede();  // nobody is left to show it
+    // A whole-store read leaves tens of megabytes freed in the reading thread's arena.
+    freedmemory::giveBack();
 }
 
 int AnalyticsDashboardScreen::peakHour(const QList<HourlySalesInsight>& hours) {

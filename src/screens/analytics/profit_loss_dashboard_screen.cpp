@@ -12,6 +12,7 @@
 #include "screens/components/management_ports.h"
 #include "screens/expenses/add_new_expense.h"
 #include "theme/app_theme.h"
+#include "util/freed_memory.h"
 #include "util/bidi_text.h"
 #include "util/worker_result.h"
 
@@ -149,6 +150,8 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
 
 ProfitLossDashboardScreen::~ProfitLossDashboardScreen() {
     _ticket->supersede();  // nobody is left to show it
+    // A whole-store read leaves tens of megabytes freed in the reading thread's arena.
+    freedmemory::giveBack();
 }
 
 bool ProfitLossDashboardScreen::isLive() const {
