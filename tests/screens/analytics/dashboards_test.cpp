@@ -17,7 +17,7 @@
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
-#include "screens/analytics/daily_profit_list.h"
+#include "screens/analytics/figure_row_list.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
@@ -35,7 +35,7 @@
 // The analytics and profit-and-loss pages and the stock-alerts sheet on small stores: loading
 // then figures, the live reload and its stop, best-seller paging, the peak hour, the filter
 // cards, the copied statement, the report access check, the reads kept off the shared pool and
-// the days painted as rows.
+// the days and categories painted as rows.
 class DashboardsTest : public QObject {
     Q_OBJECT
     FlagAnswer _reports = FlagAnswer::Granted;
@@ -457,27 +457,37 @@ void DashboardsTest::pagesLeaveTheSharedPoolToOthers() {
     QCOMPARE(profitLoss.statement().invoiceCount, 2);
 }
 
-// The daily tab is one list of painted rows, a row a day, whatever the number of days: no card
-// of labels per day.
+// The daily and category tabs are lists of painted rows, a row a day or a category, whatever
+// their number: no card of labels per row.
 void DashboardsTest::dailyTrendIsPaintedRows() {
     for (int day = 0; day < 40; ++day) {
         addInvoice(1 + day, QDate::currentDate().addDays(-day).toString(Qt::ISODate), "10:00",
-                   1000 + day);
+                   1000 + day,
+                   QStringLiteral(R"([{"count":1,"basePrice":%1,"category":"دسته %2"}])")
+                       .arg(1000 + day)
+                       .arg(day % 7));
     }
     ProfitLossDashboardScreen page(DB::instance());
     page.selectPeriod(AnalyticsPeriod::allTime);
     QTRY_VERIFY(!page.isLoading());
-    QCOMPARE(page.statement().dailyTrend.size(), 40);
-    auto* list = qobject_cast<DailyProfitList*>(page.tabs()->widget(1));
-    QVERIFY(list);
-    QCOMPARE(list->model()->rowCount(), 40);
-    QVERIFY(list->findChildren<QLabel*>().isEmpty());
-    const QModelIndex last = list->model()->index(39, 0);
-    QCOMPARE(last.data().toString(), page.statement().dailyTrend.last().label);
-    QVERIFY(last.data(DailyProfitList::FiguresRole)
-                .toStringList()
-                .value(0)
+    const ProfitLossStatement& s = page.statement();
+    QCOMPARE(s.dailyTrend.size(), 40);
+    QCOMPARE(s.categoryProfitability.size(), 7);
+    for (const auto& [tab, rows] : {std::pair{1, 40}, std::pair{3, 7}}) {
+        auto* list = qobject_cast<FigureRowList*>(page.tabs()->widget(tab));
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), rows);
+        QVERIFY(list->findChildren<QLabel*>().isEmpty());
+    }
+    const QAbstractItemModel* days = qobject_cast<FigureRowList*>(page.tabs()->widget(1))->model();
+    QCOMPARE(days->index(39, 0).data().toString(), s.dailyTrend.last().label);
+    QVERIFY(days->index(39, 0)
+                .data(FigureRowList::DetailRole)
+                .toString()
                 .startsWith(QStringLiteral("فروش: ")));
+    const QAbstractItemModel* categories =
+        qobject_cast<FigureRowList*>(page.tabs()->widget(3))->model();
+    QCOMPARE(categories->index(0, 0).data().toString(), s.categoryProfitability.first().category);
 }
 
 QTEST_MAIN(DashboardsTest)

@@ -1,6 +1,5 @@
-#include "screens/analytics/daily_profit_list.h"
+#include "screens/analytics/figure_row_list.h"
 
-#include "screens/components/dashboard_parts.h"
 #include "theme/app_theme.h"
 
 #include <QAbstractListModel>
@@ -16,60 +15,48 @@ namespace {
 constexpr int kRowHeight = 96;
 constexpr int kGap = 8;
 
-class DailyProfitModel : public QAbstractListModel {
+class FigureRowModel : public QAbstractListModel {
 public:
-    DailyProfitModel(const QList<DailyProfitPoint>& days, QObject* parent)
-        : QAbstractListModel(parent), _days(days) {
-        for (const DailyProfitPoint& day : _days) {
-            _top = std::max(_top, double(day.revenue));
-        }
-    }
+    FigureRowModel(QList<FigureRow> rows, QObject* parent)
+        : QAbstractListModel(parent), _rows(std::move(rows)) {}
 
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(_days.size());
+        return parent.isValid() ? 0 : int(_rows.size());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= _days.size()) {
+        if (!index.isValid() || index.row() >= _rows.size()) {
             return {};
         }
-        const DailyProfitPoint& p = _days.at(index.row());
+        const FigureRow& row = _rows.at(index.row());
         switch (role) {
             case Qt::DisplayRole:
-                return p.label;
-            case DailyProfitList::FiguresRole:
-                return QStringList{
-                    QStringLiteral("فروش: ") + dashboard::amount(p.revenue) + QStringLiteral(" ت"),
-                    QStringLiteral("سود خالص: ") +
-                        dashboard::ltr((p.netProfit >= 0 ? QStringLiteral("+") : QString()) +
-                                       ProfitLossService::_formatNumber(p.netProfit)) +
-                        QStringLiteral(" ت")};
-            case DailyProfitList::CostsRole:
-                return QStringLiteral("بهای تمام‌شده: ") +
-                       dashboard::amount(p.costOfGoods) +
-                       QStringLiteral(" ت   هزینه‌های روز: ") +
-                       dashboard::amount(p.expenses) + QStringLiteral(" ت   سود ناخالص: ") +
-                       dashboard::amount(p.grossProfit) + QStringLiteral(" ت");
-            case DailyProfitList::ShareRole:
-                return _top > 0 ? std::clamp(double(p.revenue) / _top, 0.0, 1.0) : 0.0;
-            case DailyProfitList::ProfitableRole:
-                return p.netProfit >= 0;
+                return row.title;
+            case FigureRowList::DetailRole:
+                return row.detail;
+            case FigureRowList::FigureRole:
+                return row.figure;
+            case FigureRowList::GoodRole:
+                return row.good;
+            case FigureRowList::ShareRole:
+                return std::isfinite(row.share) ? std::clamp(row.share, 0.0, 1.0) : 0.0;
+            case FigureRowList::FootRole:
+                return row.foot;
+            case FigureRowList::FootEndRole:
+                return row.footEnd;
             case Qt::AccessibleTextRole:
-                return p.label + u' ' +
-                       data(index, DailyProfitList::FiguresRole)
-                           .toStringList()
-                           .join(QLatin1Char(' '));
+                return QStringList{row.title, row.detail, row.figure, row.foot, row.footEnd}.join(
+                    QLatin1Char(' '));
             default:
                 return {};
         }
     }
 
 private:
-    QList<DailyProfitPoint> _days;
-    double _top = 0;
+    QList<FigureRow> _rows;
 };
 
-class DailyProfitDelegate : public QStyledItemDelegate {
+class FigureRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -82,8 +69,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const ThemeColors& c = AppTheme::current().colors;
-        const QColor tone =
-            index.data(DailyProfitList::ProfitableRole).toBool() ? c.success : c.danger;
+        const QColor tone = index.data(FigureRowList::GoodRole).toBool() ? c.success : c.danger;
         const QRect card = option.rect.adjusted(4, 0, -4, -kGap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -100,25 +86,25 @@ public:
         // Absolute sides: the row reads right to left whatever the painter's direction.
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
         const Qt::Alignment left = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
-        const QStringList figures = index.data(DailyProfitList::FiguresRole).toStringList();
         const QRect head(inner.left(), inner.top(), inner.width(), line);
         painter->setFont(bold);
         painter->setPen(c.onSurface);
-        const QString day = index.data(Qt::DisplayRole).toString();
-        painter->drawText(head, right, day);
-        const int dayWidth = QFontMetrics(bold).horizontalAdvance(day) + 24;
+        const QString title = index.data(Qt::DisplayRole).toString();
+        painter->drawText(head, right, title);
+        const int titleWidth = QFontMetrics(bold).horizontalAdvance(title) + 24;
         painter->setFont(option.font);
-        painter->drawText(head.adjusted(0, 0, -dayWidth, 0), right, figures.value(0));
+        painter->drawText(head.adjusted(0, 0, -titleWidth, 0), right,
+                          index.data(FigureRowList::DetailRole).toString());
         painter->setFont(bold);
         painter->setPen(tone);
-        painter->drawText(head, left, figures.value(1));
+        painter->drawText(head, left, index.data(FigureRowList::FigureRole).toString());
 
         const QRect track(inner.left(), head.bottom() + 6, inner.width(), 8);
         QPainterPath trackPath;
         trackPath.addRoundedRect(track, 4, 4);
         painter->fillPath(trackPath, c.divider);
-        const double share = index.data(DailyProfitList::ShareRole).toDouble();
-        const int filled = int(std::round(track.width() * (std::isfinite(share) ? share : 0)));
+        const double share = index.data(FigureRowList::ShareRole).toDouble();
+        const int filled = int(std::round(track.width() * share));
         if (filled > 0) {
             // Filled from the right, as the page reads.
             QPainterPath bar;
@@ -127,19 +113,19 @@ public:
         }
         painter->setFont(option.font);
         painter->setPen(c.onSurface);
-        painter->drawText(QRect(inner.left(), track.bottom() + 6, inner.width(), line), right,
-                          index.data(DailyProfitList::CostsRole).toString());
+        const QRect foot(inner.left(), track.bottom() + 6, inner.width(), line);
+        painter->drawText(foot, right, index.data(FigureRowList::FootRole).toString());
+        painter->drawText(foot, left, index.data(FigureRowList::FootEndRole).toString());
         painter->restore();
     }
 };
 
 }  // namespace
 
-DailyProfitList::DailyProfitList(const QList<DailyProfitPoint>& days, QWidget* parent)
-    : QListView(parent) {
-    setObjectName(QStringLiteral("dailyProfitList"));
-    setModel(new DailyProfitModel(days, this));
-    setItemDelegate(new DailyProfitDelegate(this));
+FigureRowList::FigureRowList(QList<FigureRow> rows, QWidget* parent) : QListView(parent) {
+    setObjectName(QStringLiteral("figureRowList"));
+    setModel(new FigureRowModel(std::move(rows), this));
+    setItemDelegate(new FigureRowDelegate(this));
     setUniformItemSizes(true);  // the view asks one row's size, not thousands
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
