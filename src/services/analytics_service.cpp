@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
-#include <map>
+#include <unordered_map>
 
 #include "db/analytics_reads.h"
 #include "db/db.h"
@@ -244,18 +244,21 @@ public:
     }
 
     QList<TopProductInsight> page(int offset) const {
-        QList<const Aggregate*> sorted;
+        // By revenue, then by product id: the order a map by id stably sorted gave.
+        QList<std::pair<qint64, const Aggregate*>> sorted;
         sorted.reserve(qsizetype(_products.size()));
         for (const auto& entry : _products) {
-            sorted.append(&entry.second);
+            sorted.append({entry.first, &entry.second});
         }
-        std::stable_sort(sorted.begin(), sorted.end(), [](const Aggregate* a, const Aggregate* b) {
-            return a->revenue.value() > b->revenue.value();
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            const money::Toman left = a.second->revenue.value();
+            const money::Toman right = b.second->revenue.value();
+            return left != right ? left > right : a.first < b.first;
         });
         QList<TopProductInsight> page;
         for (qsizetype i = std::max(0, offset);
              i < sorted.size() && page.size() < AnalyticsService::kTopPageSize; ++i) {
-            const Aggregate& a = *sorted.at(i);
+            const Aggregate& a = *sorted.at(i).second;
             const money::Toman revenue = a.revenue.value();
             const money::Toman profit = a.profit.value();
             page.append({a.name, a.quantity, revenue, profit,
@@ -271,7 +274,9 @@ private:
         money::Total revenue{};
         money::Total profit{};
     };
-    std::map<qint64, Aggregate> _products;
+    // Hashed: a tree of a hundred thousand products cost a cache miss per level for every line
+    // of a whole store's invoices, a quarter of the pass.
+    std::unordered_map<qint64, Aggregate> _products;
 };
 
 // Sales by the hour of their time.
