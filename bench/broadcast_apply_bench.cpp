@@ -31,6 +31,7 @@
 #include <cmath>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -573,6 +574,82 @@ void BM_FoldNotedBacklog(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A writer of the store's connection while the folder works through a backlog of noted sales
+// (state.range(0) of the newest invoices, as after a bulk load): every 100 ms for ten seconds a
+// broadcast's write (the writers' turn, a one-row write, the folder told), as the UI thread makes
+// it; the fold works in the pauses. Its
+// longest and median wait, against the same write with no fold running (raw). A writer waits at
+// most for one batch of SoldLineFolder::kMaxBatch invoices.
+void BM_WriterWaitDuringFold(benchmark::State& state) {
+    if (!openLargeStoreFor(state)) {
+        return;
+    }
+    DB& db = DB::instance();
+    SoldLineFolder& folder = SoldLineFolder::instance();
+    qint64 failed = 0;
+    if (!db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS BenchWriterMarks (at INTEGER)"))) {
+        ++failed;
+    }
+    auto write = [&] {
+        const auto asked = std::chrono::steady_clock::now();
+        {
+            const std::unique_lock turn = folder.writerTurn();
+            if (!db.exec(QStringLiteral("INSERT INTO BenchWriterMarks (at) VALUES (1)"))) {
+                ++failed;
+            }
+        }
+        return double(std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - asked)
+                          .count()) /
+               1000.0;
+    };
+    auto median = [](std::vector<double> waits) {
+        if (waits.empty()) {
+            return 0.0;
+        }
+        std::nth_element(waits.begin(), waits.begin() + waits.size() / 2, waits.end());
+        return waits[waits.size() / 2];
+    };
+    std::vector<double> raw;
+    for (int i = 0; i < 50; ++i) {
+        raw.push_back(write());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::vector<double> waits;
+    qint64 left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        folder.setEnabled(false);
+        if (!db.exec(QStringLiteral("INSERT OR IGNORE INTO SoldLinesPending (invoiceId) SELECT "
+                                    "id FROM StoreMainInvoices ORDER BY id DESC LIMIT ?"),
+                     {QVariant(qint64(state.range(0)))})) {
+            ++failed;
+        }
+        folder.setEnabled(true);
+        state.ResumeTiming();
+        folder.noteWrites(db.filePath());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            waits.push_back(write());
+            folder.noteWrites(db.filePath());
+        }
+        left = db.selectValue(QStringLiteral("SELECT COUNT(*) FROM SoldLinesPending")).toLongLong();
+        state.PauseTiming();
+        if (!folder.waitUntilIdle(600'000)) {
+            ++failed;
+        }
+        state.ResumeTiming();
+    }
+    finishRun(state, failed);
+    state.counters["wait_max_ms"] =
+        waits.empty() ? 0 : *std::max_element(waits.begin(), waits.end());
+    state.counters["wait_median_ms"] = median(waits);
+    state.counters["raw_max_ms"] = *std::max_element(raw.begin(), raw.end());
+    state.counters["raw_median_ms"] = median(raw);
+    state.counters["notes_left"] = double(left);
+}
+
 void BM_ApplyNewProduct(benchmark::State& state) {
     applyBroadcasts(state, &newProduct);
 }
@@ -608,6 +685,11 @@ BENCHMARK(BM_ApplySaleSteadyArrival)
     ->Iterations(2)
     ->UseRealTime();
 BENCHMARK(BM_FoldSaleNotes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_WriterWaitDuringFold)
+    ->Arg(20'000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 BENCHMARK(BM_FoldNotedBacklog)
     ->Arg(100'000)
     ->Arg(1'000'000)

@@ -6,28 +6,12 @@ namespace analyticsreads {
 
 void eachInvoiceFigures(QSqlDatabase db, const std::optional<periodrows::Days>& days,
                         const std::function<void(const InvoiceFigures&)>& row) {
-    periodrows::forEachRow(db, QStringLiteral("StoreMainInvoices"),
-                           QStringLiteral("date, finalPrice, off, clubOff, allOrders"), days,
-                           [&](const QSqlQuery& q) {
-                               row({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
-                           });
-}
-
-void eachInvoiceLines(QSqlDatabase db, const std::optional<periodrows::Days>& days,
-                      const std::function<void(const InvoiceLines&)>& row) {
-    periodrows::forEachRow(db, QStringLiteral("StoreMainInvoices"),
-                           QStringLiteral("date, allOrders"), days, [&](const QSqlQuery& q) {
-                               row({q.value(0), q.value(1)});
-                           });
-}
-
-void eachInvoiceHour(QSqlDatabase db, const std::optional<periodrows::Days>& days,
-                     const std::function<void(const InvoiceHour&)>& row) {
-    periodrows::forEachRow(db, QStringLiteral("StoreMainInvoices"),
-                           QStringLiteral("date, time, finalPrice, allOrders"), days,
-                           [&](const QSqlQuery& q) {
-                               row({q.value(0), q.value(1), q.value(2), q.value(3)});
-                           });
+    periodrows::forEachRow(
+        db, QStringLiteral("StoreMainInvoices"),
+        QStringLiteral("date, time, finalPrice, off, clubOff, allOrders"), days,
+        [&](const QSqlQuery& q) {
+            row({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+        });
 }
 
 void eachProductAlert(QSqlDatabase db, const std::function<void(const ProductAlert&)>& row) {
@@ -47,6 +31,14 @@ void eachProductStock(QSqlDatabase db, const std::function<void(const ProductSto
                            [&](const QSqlQuery& q) {
                                row({q.value(0), q.value(1), q.value(2), q.value(3)});
                            });
+}
+
+void eachProductCategory(
+    QSqlDatabase db, const std::function<void(const QVariant& id, const QVariant& category)>& row) {
+    periodrows::forEachRow(
+        db, QStringLiteral("StoreProducts"), QStringLiteral("id, category"), std::nullopt,
+        [&](const QSqlQuery& q) { row(q.value(0), q.value(1)); },
+        QStringLiteral("category IS NOT NULL AND TRIM(category) <> ''"));
 }
 
 }  // namespace analyticsreads

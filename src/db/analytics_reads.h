@@ -16,21 +16,10 @@ namespace analyticsreads {
 
 struct InvoiceFigures {
     QVariant date;
+    QVariant time;
     QVariant finalPrice;
     QVariant off;
     QVariant clubOff;
-    QVariant allOrders;
-};
-
-struct InvoiceLines {
-    QVariant date;
-    QVariant allOrders;
-};
-
-struct InvoiceHour {
-    QVariant date;
-    QVariant time;
-    QVariant finalPrice;
     QVariant allOrders;
 };
 
@@ -53,12 +42,11 @@ struct ProductStock {
 
 void eachInvoiceFigures(QSqlDatabase db, const std::optional<periodrows::Days>& days,
                         const std::function<void(const InvoiceFigures&)>& row);
-void eachInvoiceLines(QSqlDatabase db, const std::optional<periodrows::Days>& days,
-                      const std::function<void(const InvoiceLines&)>& row);
-void eachInvoiceHour(QSqlDatabase db, const std::optional<periodrows::Days>& days,
-                     const std::function<void(const InvoiceHour&)>& row);
 // Every product.
 void eachProductAlert(QSqlDatabase db, const std::function<void(const ProductAlert&)>& row);
 void eachProductStock(QSqlDatabase db, const std::function<void(const ProductStock&)>& row);
+// Every product filed under a category (its id and category).
+void eachProductCategory(
+    QSqlDatabase db, const std::function<void(const QVariant& id, const QVariant& category)>& row);
 
 }  // namespace analyticsreads

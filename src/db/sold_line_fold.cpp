@@ -287,7 +287,7 @@ int soldlinefold::nextBatchOn(QSqlDatabase connection, int batch) {
         counted.next() && 2 * counted.value(0).toLongLong() >= counted.value(1).toLongLong()) {
         return 0;
     }
-    return std::min(batch * 8, SoldLineFolder::kBacklogBatch);
+    return std::min(batch * 8, SoldLineFolder::kMaxBatch);
 }
 
 QStringList soldlinefold::caughtUpViews() {

@@ -28,9 +28,9 @@ bool foldOn(QSqlDatabase connection, int limit, int* folded, QString* error);
 QStringList caughtUpViews();
 
 // The limit of the batch after a full one of `batch` invoices: eight times larger, up to
-// SoldLineFolder::kBacklogBatch; all the rest (0) when the notes hold at least half of the
-// store's invoices, which a batch then folds as a build would, its indexes made afresh (a writer
-// waits for that batch as it waits for a build; a batch of kBacklogBatch takes about a second).
+// SoldLineFolder::kMaxBatch; all the rest (0) when the notes hold at least half of the store's
+// invoices, which a batch then folds as a build would, its indexes made afresh (a writer waits
+// for that batch as it waits for a build).
 int nextBatchOn(QSqlDatabase connection, int batch);
 
 }  // namespace soldlinefold
@@ -63,11 +63,14 @@ class SoldLineFolder {
 public:
     // How long the writes must pause before a fold starts; it then works in batches of kBatch
     // invoices, each its own transaction, and stops at the first write noted meanwhile. Each full
-    // batch is followed by a larger one (soldlinefold::nextBatchOn): a backlog of many invoices (a
-    // first start on an older file, a bulk load) is folded set-based.
+    // batch is followed by a larger one (soldlinefold::nextBatchOn), never above kMaxBatch: a
+    // backlog of many invoices (a bulk load) is folded set-based, a small batch at a time. A
+    // writer that comes during a batch waits at most for that one batch: its statements give way
+    // (onProgress), but the reading of its lines in C++ and its commit do not, and a batch of
+    // thousands of invoices held a writer for seconds there on a busy disk.
     static constexpr std::chrono::milliseconds kQuietTime{50};
     static constexpr int kBatch = 25;
-    static constexpr int kBacklogBatch = 20'000;
+    static constexpr int kMaxBatch = 200;
 
     static SoldLineFolder& instance();
     SoldLineFolder(const SoldLineFolder&) = delete;

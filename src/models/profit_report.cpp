@@ -61,22 +61,46 @@ Sums sumLines(const QList<Line>& lines) {
 
 Summary summarize(const QList<StoreMainInvoice>& invoices) {
     Summary summary;
-    summary.invoiceCount = int(invoices.size());
+    money::Total purchase;
+    money::Total sale;
     money::Total discounts;
     for (const StoreMainInvoice& invoice : invoices) {
-        const QList<Line> lines = readLines(invoice.allOrders);
-        const Sums sums = sumLines(lines);
-        summary.itemCount += sums.count;
-        summary.purchase = money::Total(summary.purchase).add(sums.purchase).value();
-        summary.sale = money::Total(summary.sale).add(sums.sale).value();
-        for (const Line& line : lines) {
-            discounts.add(money::lineDiscount(line.salePrice, line.count, line.offPercent));
-        }
-        discounts.add(invoice.off).add(invoice.clubOff);
+        const Summary one = summarize(invoice);
+        summary.invoiceCount += one.invoiceCount;
+        summary.itemCount += one.itemCount;
+        purchase.add(one.purchase);
+        sale.add(one.sale);
+        discounts.add(one.discounts);
     }
+    summary.purchase = purchase.value();
+    summary.sale = sale.value();
     summary.discounts = discounts.value();
     summary.net = money::Total(summary.sale).subtract(summary.discounts).value();
     return summary;
+}
+
+Summary summarize(const StoreMainInvoice& invoice) {
+    Summary summary;
+    summary.invoiceCount = 1;
+    const QList<Line> lines = readLines(invoice.allOrders);
+    const Sums sums = sumLines(lines);
+    summary.itemCount = sums.count;
+    summary.purchase = sums.purchase;
+    summary.sale = sums.sale;
+    money::Total discounts;
+    for (const Line& line : lines) {
+        discounts.add(money::lineDiscount(line.salePrice, line.count, line.offPercent));
+    }
+    discounts.add(invoice.off).add(invoice.clubOff);
+    summary.discounts = discounts.value();
+    summary.net = money::Total(summary.sale).subtract(summary.discounts).value();
+    return summary;
+}
+
+QString invoiceNumber(const StoreMainInvoice& invoice) {
+    const QString sequence = QString::number(invoice.seqId);
+    return invoice.deviceCode.isEmpty() ? sequence
+                                        : invoice.deviceCode + QLatin1Char('-') + sequence;
 }
 
 QString realText(double value) {

@@ -47,6 +47,12 @@ struct Summary {
     qint64 profit() const { return net - purchase; }
 };
 Summary summarize(const QList<StoreMainInvoice>& invoices);
+// One invoice's figures by the same rule: what its card and its total line in the PDF state.
+Summary summarize(const StoreMainInvoice& invoice);
+
+// The invoice's number as the shop reads it: the device code and the device's sequence number
+// ("DV1-1001"), the sequence alone when the invoice has no device code.
+QString invoiceNumber(const StoreMainInvoice& invoice);
 
 // Numbers as the report writes them: a real in its shortest form with a fraction ("2.0"), a
 // count total with exactly one decimal ("1.5").

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
-#include <map>
+#include <unordered_map>
 
 #include "db/analytics_reads.h"
 #include "db/db.h"
@@ -143,176 +143,252 @@ std::optional<periodrows::Days> periodDays(AnalyticsPeriod period, const QDateTi
 // A sale at list price, from its lines, so a sale counts the same whichever path stored it (the
 // counter stores its lines after their discounts, a broadcast sale at list price); unreadable
 // lines leave the stored total.
-money::Toman listedOf(const QVariant& allOrders, const QVariant& finalPrice) {
+money::Toman listedOf(const QList<QJsonObject>& lines, const QVariant& finalPrice) {
     money::Total listed;
-    bool anyLine = false;
-    for (const QJsonObject& line : periodrows::invoiceLines(allOrders)) {
-        anyLine = true;
+    for (const QJsonObject& line : lines) {
         listed.add(money::lineGross(money::whole(real(line.value(QLatin1String("basePrice")))),
                                     real(line.value(QLatin1String("count")))));
     }
-    return anyLine ? listed.value() : money::whole(real(finalPrice));
+    return lines.isEmpty() ? money::whole(real(finalPrice)) : listed.value();
 }
 
-// Reads invoices through `each` and hands `row` those whose date reads and lies in the period.
-template <typename Row, typename Each>
-void forEachInvoiceInPeriod(QSqlDatabase db, Each each, AnalyticsPeriod period,
-                            const QDateTime& now, const std::function<void(const Row&)>& row) {
+// Reads the invoices whose date reads and lies in the period, each with its lines read once, and
+// hands them to `row`; a superseded ticket stops the read at the next invoice.
+void forEachInvoiceInPeriod(QSqlDatabase db, AnalyticsPeriod period, const QDateTime& now,
+                            const ReadTicket* ticket,
+                            const std::function<void(const analyticsreads::InvoiceFigures&,
+                                                     const QList<QJsonObject>&)>& row) {
     QHash<QString, QDate> cache;
-    each(db, periodDays(period, now), [&](const Row& invoice) {
-        const auto date = datetext::readStoredDate(text(invoice.date), &cache);
-        if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
-            row(invoice);
+    analyticsreads::eachInvoiceFigures(
+        db, periodDays(period, now), [&](const analyticsreads::InvoiceFigures& invoice) {
+            if (ticket != nullptr) {
+                ticket->check();
+            }
+            const auto date = datetext::readStoredDate(text(invoice.date), &cache);
+            if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
+                row(invoice, periodrows::invoiceLines(invoice.allOrders));
+            }
+        });
+}
+
+// The key figures, one invoice at a time.
+class SummaryTally {
+public:
+    void add(const analyticsreads::InvoiceFigures& q, const QList<QJsonObject>& lines) {
+        ++_invoiceCount;
+        money::Total discounts(money::whole(real(q.off)));
+        discounts.add(money::whole(real(q.clubOff)));
+        for (const QJsonObject& line : lines) {
+            const double count = real(line.value(QLatin1String("count")));
+            const money::Toman cost =
+                money::whole(real(line.value(QLatin1String("productionPrice"))));
+            const money::Toman price = money::whole(real(line.value(QLatin1String("basePrice"))));
+            _totalCost.add(money::lineGross(cost, count));
+            // A line's "off" is a percent of the line, as the counter applied it.
+            discounts.add(
+                money::lineDiscount(price, count, real(line.value(QLatin1String("off")))));
         }
-    });
-}
-
-}  // namespace
-
-StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeriod period,
-                                                  const QDateTime& now) {
-    StoreAnalyticsSummary s;
-    money::Total revenue;
-    money::Total totalCost;
-    money::Total totalDiscounts;
-    try {
-        forEachInvoiceInPeriod<analyticsreads::InvoiceFigures>(
-            db, analyticsreads::eachInvoiceFigures, period, now,
-            [&](const analyticsreads::InvoiceFigures& q) {
-                ++s.invoiceCount;
-                money::Total listed;
-                money::Total discounts(money::whole(real(q.off)));
-                discounts.add(money::whole(real(q.clubOff)));
-                bool anyLine = false;
-                for (const QJsonObject& line : periodrows::invoiceLines(q.allOrders)) {
-                    anyLine = true;
-                    const double count = real(line.value(QLatin1String("count")));
-                    const money::Toman cost =
-                        money::whole(real(line.value(QLatin1String("productionPrice"))));
-                    const money::Toman price =
-                        money::whole(real(line.value(QLatin1String("basePrice"))));
-                    listed.add(money::lineGross(price, count));
-                    totalCost.add(money::lineGross(cost, count));
-                    // A line's "off" is a percent of the line, as the counter applied it.
-                    discounts.add(
-                        money::lineDiscount(price, count, real(line.value(QLatin1String("off")))));
-                }
-                // Sales at list price, from the lines, so a sale counts the same whichever
-                // device stored it; unreadable lines leave the stored total.
-                revenue.add(anyLine ? listed.value() : money::whole(real(q.finalPrice)));
-                totalDiscounts.add(discounts.value());
-            });
-    } catch (const std::exception& e) {
-        qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
-        throw;
+        _revenue.add(listedOf(lines, q.finalPrice));
+        _totalDiscounts.add(discounts.value());
     }
-    s.totalRevenue = revenue.value();
-    s.totalCost = totalCost.value();
-    s.totalDiscounts = totalDiscounts.value();
-    // Revenue is at list price, so what the discounts took off is no profit either.
-    s.grossProfit =
-        money::Total(s.totalRevenue).subtract(s.totalCost).subtract(s.totalDiscounts).value();
-    s.netRevenue = money::Total(s.totalRevenue).subtract(s.totalDiscounts).value();
-    s.profitMargin = s.netRevenue > 0 ? double(s.grossProfit) / double(s.netRevenue) * 100 : 0;
-    s.averageInvoice =
-        s.invoiceCount >= 1 ? money::whole(double(s.netRevenue) / double(s.invoiceCount)) : 0;
-    return s;
-}
 
-QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, AnalyticsPeriod period,
-                                                        int offset, const QDateTime& now) {
+    StoreAnalyticsSummary result() const {
+        StoreAnalyticsSummary s;
+        s.invoiceCount = _invoiceCount;
+        s.totalRevenue = _revenue.value();
+        s.totalCost = _totalCost.value();
+        s.totalDiscounts = _totalDiscounts.value();
+        // Revenue is at list price, so what the discounts took off is no profit either.
+        s.grossProfit =
+            money::Total(s.totalRevenue).subtract(s.totalCost).subtract(s.totalDiscounts).value();
+        s.netRevenue = money::Total(s.totalRevenue).subtract(s.totalDiscounts).value();
+        s.profitMargin = s.netRevenue > 0 ? double(s.grossProfit) / double(s.netRevenue) * 100 : 0;
+        s.averageInvoice =
+            s.invoiceCount >= 1 ? money::whole(double(s.netRevenue) / double(s.invoiceCount)) : 0;
+        return s;
+    }
+
+private:
+    qint64 _invoiceCount = 0;
+    money::Total _revenue;
+    money::Total _totalCost;
+    money::Total _totalDiscounts;
+};
+
+// The products sold, ranked by what they brought in.
+class TopTally {
+public:
+    void add(const analyticsreads::InvoiceFigures&, const QList<QJsonObject>& lines) {
+        for (const QJsonObject& line : lines) {
+            const qint64 id =
+                jsonnum::truncatedOr(line.value(QLatin1String("productId")).toVariant(), 0);
+            auto found = _products.find(id);
+            if (found == _products.end()) {
+                const QJsonValue name = line.value(QLatin1String("name"));
+                found =
+                    _products
+                        .emplace(id, Aggregate{name.isString() ? name.toString()
+                                                               : QStringLiteral("کالای نامشخص")})
+                        .first;
+            }
+            const double count = real(line.value(QLatin1String("count")));
+            const money::Toman sold =
+                money::lineAmount(money::whole(real(line.value(QLatin1String("basePrice")))), count,
+                                  real(line.value(QLatin1String("off"))));
+            const money::Toman cost = money::lineGross(
+                money::whole(real(line.value(QLatin1String("productionPrice")))), count);
+            found->second.quantity += count;
+            found->second.revenue.add(sold);
+            found->second.profit.add(money::Total(sold).subtract(cost).value());
+        }
+    }
+
+    QList<TopProductInsight> page(int offset) const {
+        // By revenue, then by product id: the order a map by id stably sorted gave.
+        QList<std::pair<qint64, const Aggregate*>> sorted;
+        sorted.reserve(qsizetype(_products.size()));
+        for (const auto& entry : _products) {
+            sorted.append({entry.first, &entry.second});
+        }
+        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+            const money::Toman left = a.second->revenue.value();
+            const money::Toman right = b.second->revenue.value();
+            return left != right ? left > right : a.first < b.first;
+        });
+        QList<TopProductInsight> page;
+        for (qsizetype i = std::max(0, offset);
+             i < sorted.size() && page.size() < AnalyticsService::kTopPageSize; ++i) {
+            const Aggregate& a = *sorted.at(i).second;
+            const money::Toman revenue = a.revenue.value();
+            const money::Toman profit = a.profit.value();
+            page.append({a.name, a.quantity, revenue, profit,
+                         revenue > 0 ? double(profit) / double(revenue) * 100 : 0});
+        }
+        return page;
+    }
+
+private:
     struct Aggregate {
         QString name;
         double quantity = 0;
         money::Total revenue{};
         money::Total profit{};
     };
-    std::map<qint64, Aggregate> products;
+    // Hashed: a tree of a hundred thousand products cost a cache miss per level for every line
+    // of a whole store's invoices, a quarter of the pass.
+    std::unordered_map<qint64, Aggregate> _products;
+};
+
+// Sales by the hour of their time.
+class HourTally {
+public:
+    void add(const analyticsreads::InvoiceFigures& q, const QList<QJsonObject>& lines) {
+        const QString time = text(q.time);
+        const qsizetype colon = time.indexOf(u':');
+        if (colon < 0) {
+            return;
+        }
+        bool ok = false;
+        const int hour = time.left(colon).toInt(&ok);
+        if (!ok || hour < 0 || hour > 23) {
+            return;
+        }
+        _sales[hour].add(listedOf(lines, q.finalPrice));
+        ++_counts[hour];
+    }
+
+    QList<HourlySalesInsight> result() const {
+        QList<HourlySalesInsight> hours;
+        for (int hour = 0; hour < 24; ++hour) {
+            hours.append({hour,
+                          QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) +
+                              persianDigits(QStringLiteral(":00")),
+                          double(_sales.at(hour).value()), _counts.at(hour)});
+        }
+        return hours;
+    }
+
+private:
+    std::array<money::Total, 24> _sales{};
+    std::array<qint64, 24> _counts{};
+};
+
+}  // namespace
+
+StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeriod period,
+                                                  const QDateTime& now, const ReadTicket* ticket) {
+    SummaryTally tally;
     try {
-        forEachInvoiceInPeriod<analyticsreads::InvoiceLines>(
-            db, analyticsreads::eachInvoiceLines, period, now,
-            [&](const analyticsreads::InvoiceLines& q) {
-                for (const QJsonObject& line : periodrows::invoiceLines(q.allOrders)) {
-                    const qint64 id =
-                        jsonnum::truncatedOr(line.value(QLatin1String("productId")).toVariant(), 0);
-                    auto found = products.find(id);
-                    if (found == products.end()) {
-                        const QJsonValue name = line.value(QLatin1String("name"));
-                        found = products
-                                    .emplace(id, Aggregate{name.isString()
-                                                               ? name.toString()
-                                                               : QStringLiteral("کالای نامشخص")})
-                                    .first;
-                    }
-                    const double count = real(line.value(QLatin1String("count")));
-                    const money::Toman sold = money::lineAmount(
-                        money::whole(real(line.value(QLatin1String("basePrice")))), count,
-                        real(line.value(QLatin1String("off"))));
-                    const money::Toman cost = money::lineGross(
-                        money::whole(real(line.value(QLatin1String("productionPrice")))), count);
-                    found->second.quantity += count;
-                    found->second.revenue.add(sold);
-                    found->second.profit.add(money::Total(sold).subtract(cost).value());
-                }
-            });
+        forEachInvoiceInPeriod(db, period, now, ticket,
+                               [&](const auto& q, const auto& lines) { tally.add(q, lines); });
+    } catch (const ReadSuperseded&) {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
+        throw;
+    }
+    return tally.result();
+}
+
+QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, AnalyticsPeriod period,
+                                                        int offset, const QDateTime& now,
+                                                        const ReadTicket* ticket) {
+    TopTally tally;
+    try {
+        forEachInvoiceInPeriod(db, period, now, ticket,
+                               [&](const auto& q, const auto& lines) { tally.add(q, lines); });
+    } catch (const ReadSuperseded&) {
+        throw;
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating top products: " << e.what();
         throw;
     }
-    QList<Aggregate> sorted;
-    sorted.reserve(qsizetype(products.size()));
-    for (auto& entry : products) {
-        sorted.append(std::move(entry.second));
-    }
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Aggregate& a, const Aggregate& b) {
-        return a.revenue.value() > b.revenue.value();
-    });
-    QList<TopProductInsight> page;
-    for (qsizetype i = std::max(0, offset); i < sorted.size() && page.size() < kTopPageSize; ++i) {
-        const Aggregate& a = sorted.at(i);
-        const money::Toman revenue = a.revenue.value();
-        const money::Toman profit = a.profit.value();
-        page.append({a.name, a.quantity, revenue, profit,
-                     revenue > 0 ? double(profit) / double(revenue) * 100 : 0});
-    }
-    return page;
+    return tally.page(offset);
 }
 
 QList<HourlySalesInsight> AnalyticsService::hourlyOn(QSqlDatabase db, AnalyticsPeriod period,
-                                                     const QDateTime& now) {
-    QList<HourlySalesInsight> hours;
-    std::array<money::Total, 24> sales{};
-    for (int hour = 0; hour < 24; ++hour) {
-        hours.append({hour,
-                      QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) +
-                          persianDigits(QStringLiteral(":00")),
-                      0, 0});
-    }
+                                                     const QDateTime& now,
+                                                     const ReadTicket* ticket) {
+    HourTally tally;
     try {
-        forEachInvoiceInPeriod<analyticsreads::InvoiceHour>(
-            db, analyticsreads::eachInvoiceHour, period, now,
-            [&](const analyticsreads::InvoiceHour& q) {
-                const QString time = text(q.time);
-                const qsizetype colon = time.indexOf(u':');
-                if (colon < 0) {
-                    return;
-                }
-                bool ok = false;
-                const int hour = time.left(colon).toInt(&ok);
-                if (!ok || hour < 0 || hour > 23) {
-                    return;
-                }
-                sales[hour].add(listedOf(q.allOrders, q.finalPrice));
-                ++hours[hour].count;
-            });
+        forEachInvoiceInPeriod(db, period, now, ticket,
+                               [&](const auto& q, const auto& lines) { tally.add(q, lines); });
+    } catch (const ReadSuperseded&) {
+        throw;
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating hourly sales: " << e.what();
         throw;
     }
-    for (int hour = 0; hour < 24; ++hour) {
-        hours[hour].sales = double(sales.at(hour).value());
+    return tally.result();
+}
+
+AnalyticsFigures AnalyticsService::figuresOn(QSqlDatabase db, AnalyticsPeriod period,
+                                             const QDateTime& now, const ReadTicket* ticket) {
+    SummaryTally summary;
+    TopTally top;
+    HourTally hours;
+    try {
+        forEachInvoiceInPeriod(db, period, now, ticket, [&](const auto& q, const auto& lines) {
+            summary.add(q, lines);
+            top.add(q, lines);
+            hours.add(q, lines);
+        });
+    } catch (const ReadSuperseded&) {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning() << "AnalyticsService: Error calculating the figures: " << e.what();
+        throw;
     }
-    return hours;
+    AnalyticsFigures figures;
+    figures.summary = summary.result();
+    figures.topProducts = top.page(0);
+    figures.hours = hours.result();
+    if (ticket != nullptr) {
+        ticket->check();
+    }
+    figures.alertsSummary = alertsSummaryOn(db, now);
+    figures.alerts = alertItemsOn(db, 0, now);
+    return figures;
 }
 
 QList<InventoryAlertItem> AnalyticsService::alertItemsOn(QSqlDatabase db, int offset,
@@ -373,6 +449,8 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
                 ++s.expiringCount;
             }
         });
+    } catch (const ReadSuperseded&) {
+        throw;
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating inventory alerts summary: " << e.what();
         throw;
@@ -383,29 +461,39 @@ InventoryAlertsSummary AnalyticsService::alertsSummaryOn(QSqlDatabase db, const 
     return s;
 }
 
-QFuture<ReadResult<StoreAnalyticsSummary>> AnalyticsService::getSummary(AnalyticsPeriod period) {
+QFuture<ReadResult<AnalyticsFigures>> AnalyticsService::getFigures(AnalyticsPeriod period,
+                                                                   ReadTicketPtr ticket) {
     const QDateTime now = _now();
-    return dbrecords::computeReadOnWorker(
-        _db, [=](QSqlDatabase& db) { return summaryOn(db, period, now); });
+    return dashboardreads::run(
+        _db, ticket, [=](QSqlDatabase& db) { return figuresOn(db, period, now, ticket.get()); });
+}
+
+QFuture<ReadResult<StoreAnalyticsSummary>> AnalyticsService::getSummary(AnalyticsPeriod period,
+                                                                        ReadTicketPtr ticket) {
+    const QDateTime now = _now();
+    return dashboardreads::run(
+        _db, ticket, [=](QSqlDatabase& db) { return summaryOn(db, period, now, ticket.get()); });
 }
 
 QFuture<ReadResult<QList<TopProductInsight>>> AnalyticsService::getTopSellingProducts(
-    AnalyticsPeriod period, int offset) {
+    AnalyticsPeriod period, int offset, ReadTicketPtr ticket) {
     const QDateTime now = _now();
-    return dbrecords::computeReadOnWorker(
-        _db, [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now); });
+    return dashboardreads::run(_db, ticket, [=](QSqlDatabase& db) {
+        return topSellingOn(db, period, offset, now, ticket.get());
+    });
 }
 
 QFuture<ReadResult<QList<HourlySalesInsight>>> AnalyticsService::getHourlySalesInsights(
-    AnalyticsPeriod period) {
+    AnalyticsPeriod period, ReadTicketPtr ticket) {
     const QDateTime now = _now();
-    return dbrecords::computeReadOnWorker(
-        _db, [=](QSqlDatabase& db) { return hourlyOn(db, period, now); });
+    return dashboardreads::run(
+        _db, ticket, [=](QSqlDatabase& db) { return hourlyOn(db, period, now, ticket.get()); });
 }
 
 QFuture<ReadResult<QList<InventoryAlertItem>>> AnalyticsService::getInventoryAlertItems(
     int offset) {
     const QDateTime now = _now();
+    // The stock sheet's own reads, of the products only: never behind a page's whole-store read.
     return dbrecords::computeReadOnWorker(
         _db, [=](QSqlDatabase& db) { return alertItemsOn(db, offset, now); });
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "db/read_result.h"
+#include "services/dashboard_reads.h"
 #include "util/money.h"
 
 class Clock;
@@ -70,6 +71,15 @@ struct InventoryAlertsSummary {
     money::Toman potentialProfit = 0;
 };
 
+// What the analytics page shows of a period, read in one pass over its invoices.
+struct AnalyticsFigures {
+    StoreAnalyticsSummary summary;
+    QList<TopProductInsight> topProducts;  // the first page
+    QList<HourlySalesInsight> hours;
+    InventoryAlertsSummary alertsSummary;
+    QList<InventoryAlertItem> alerts;  // the first page
+};
+
 // The store's sales analytics. Each figure is computed on a worker connection; a failed read is
 // logged and reaches the caller as a failed ReadResult, never as zero figures. "Now" is read once
 // per call from the clock. The computations throw when a statement fails.
@@ -82,20 +92,35 @@ public:
     explicit AnalyticsService(DB& db, Clock* clock = nullptr);
     static AnalyticsService& instance();
 
-    QFuture<ReadResult<StoreAnalyticsSummary>> getSummary(AnalyticsPeriod period);
+    // The invoice reads run on the dashboards' own thread (dashboardreads); one whose ticket is
+    // superseded stops at its next invoice and answers a failure nobody shows. The stock alerts
+    // alone (the stock sheet's pages) read the products on the shared pool.
+    QFuture<ReadResult<AnalyticsFigures>> getFigures(AnalyticsPeriod period,
+                                                     ReadTicketPtr ticket = {});
+    QFuture<ReadResult<StoreAnalyticsSummary>> getSummary(AnalyticsPeriod period,
+                                                          ReadTicketPtr ticket = {});
     QFuture<ReadResult<QList<TopProductInsight>>> getTopSellingProducts(AnalyticsPeriod period,
-                                                                        int offset);
-    QFuture<ReadResult<QList<HourlySalesInsight>>> getHourlySalesInsights(AnalyticsPeriod period);
+                                                                        int offset,
+                                                                        ReadTicketPtr ticket = {});
+    QFuture<ReadResult<QList<HourlySalesInsight>>> getHourlySalesInsights(
+        AnalyticsPeriod period, ReadTicketPtr ticket = {});
     QFuture<ReadResult<QList<InventoryAlertItem>>> getInventoryAlertItems(int offset);
     QFuture<ReadResult<InventoryAlertsSummary>> getInventoryAlertsSummary();
 
-    // The computations themselves, over any connection (the worker's, or a test's).
+    // The computations themselves, over any connection (the worker's, or a test's); a ticket
+    // superseded meanwhile makes them throw ReadSuperseded.
     static StoreAnalyticsSummary summaryOn(QSqlDatabase db, AnalyticsPeriod period,
-                                           const QDateTime& now);
+                                           const QDateTime& now,
+                                           const ReadTicket* ticket = nullptr);
     static QList<TopProductInsight> topSellingOn(QSqlDatabase db, AnalyticsPeriod period,
-                                                 int offset, const QDateTime& now);
+                                                 int offset, const QDateTime& now,
+                                                 const ReadTicket* ticket = nullptr);
     static QList<HourlySalesInsight> hourlyOn(QSqlDatabase db, AnalyticsPeriod period,
-                                              const QDateTime& now);
+                                              const QDateTime& now,
+                                              const ReadTicket* ticket = nullptr);
+    // The three above in one pass, with the stock alerts' summary and first page.
+    static AnalyticsFigures figuresOn(QSqlDatabase db, AnalyticsPeriod period, const QDateTime& now,
+                                      const ReadTicket* ticket = nullptr);
     static QList<InventoryAlertItem> alertItemsOn(QSqlDatabase db, int offset,
                                                   const QDateTime& now);
     static InventoryAlertsSummary alertsSummaryOn(QSqlDatabase db, const QDateTime& now);

@@ -47,12 +47,14 @@ void ImageFetcher::setCacheDirectory(const QString& folder) {
 }
 
 bool FetchedImage::notFound() const {
-    return !ok && (status == 404 || (status == 0 && errorNamesNotFound(errorText)));
+    return !ok &&
+           (status == 404 || status == 410 || (status == 0 && errorNamesNotFound(errorText)));
 }
 
 bool FetchedImage::errorNamesNotFound(const QString& errorText) {
-    // 404 standing alone: not inside a longer number, a port (":404") or a path ("/404.jpg").
-    static const QRegularExpression alone(QStringLiteral("(?<![\\w:/.])404(?![\\w.])"));
+    // 404 or 410 standing alone: not inside a longer number, a port (":404") or a path
+    // ("/404.jpg").
+    static const QRegularExpression alone(QStringLiteral("(?<![\\w:/.])(?:404|410)(?![\\w.])"));
     return alone.match(errorText).hasMatch();
 }
 

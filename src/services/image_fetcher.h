@@ -24,8 +24,8 @@ struct ImageRequest {
     int timeoutMs = 0;
 };
 
-// How a picture request ended. Each caller decides what a failure means to it (a missing picture
-// is forgotten by the counter on 404 only, by the table-order catalogue on any HTTP error).
+// How a picture request ended. One rule for every caller: a picture address is forgotten only on
+// the host's own "no such picture" (notFound()); any other failure is tried again later.
 struct FetchedImage {
     bool ok = false;    // the host answered without a network or HTTP error
     int status = 0;     // the HTTP status, 0 when none came
@@ -33,9 +33,9 @@ struct FetchedImage {
     QByteArray bytes;   // the body when ok
     QImage image;       // the body decoded (null when not ok or not a picture)
 
-    // The host said it has no such picture: a 404, or, where no status came, an error text that
-    // names 404 itself. The text also holds the address, whose port or path may hold those
-    // digits ("127.0.0.1:40471"): they are not the host's answer.
+    // The host said it has no such picture: a 404 or a 410, or, where no status came, an error
+    // text that names one of them itself. The text also holds the address, whose port or path may
+    // hold those digits ("127.0.0.1:40471"): they are not the host's answer.
     bool notFound() const;
     static bool errorNamesNotFound(const QString& errorText);
 };

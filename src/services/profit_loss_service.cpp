@@ -10,7 +10,6 @@
 
 #include "db/analytics_reads.h"
 #include "db/db.h"
-#include "db/db_record_helpers.h"
 #include "db/profit_loss_reads.h"
 #include "platform/clock.h"
 #include "util/date_text.h"
@@ -178,7 +177,7 @@ QString ProfitLossService::_formatNumber(double value) {
 ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPeriod period,
                                                    std::optional<QDate> rangeStart,
                                                    std::optional<QDate> rangeEnd,
-                                                   const QDateTime& now) {
+                                                   const QDateTime& now, const ReadTicket* ticket) {
     const bool ranged = rangeStart && rangeEnd;
     auto inRange = [&](const QDate& date) {
         if (ranged) {
@@ -198,7 +197,14 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     Accumulators acc;
     QHash<QString, QDate> cache;
     try {
+        QHash<qint64, QString> productCategories;
+        analyticsreads::eachProductCategory(db, [&](const QVariant& id, const QVariant& category) {
+            productCategories.insert(jsonnum::truncatedOr(id, 0), category.toString().trimmed());
+        });
         analyticsreads::eachInvoiceFigures(db, days, [&](const analyticsreads::InvoiceFigures& q) {
+            if (ticket != nullptr) {
+                ticket->check();
+            }
             const auto date = datetext::readStoredDate(text(q.date), &cache);
             if (!date || !inRange(*date)) {
                 return;
@@ -224,8 +230,15 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
                     money::whole(real(line.value(QLatin1String("productionPrice"))));
                 // A line's "off" is a percent of the line, as the counter applied it.
                 const double percentOff = real(line.value(QLatin1String("off")));
+                const QJsonValue productId = line.value(QLatin1String("productId"));
                 QString category =
-                    line.value(QLatin1String("category")).toVariant().toString().trimmed();
+                    productId.isUndefined() || productId.isNull()
+                        ? QString()
+                        : productCategories.value(jsonnum::truncatedOr(productId.toVariant(), 0));
+                if (category.isEmpty()) {
+                    category =
+                        line.value(QLatin1String("category")).toVariant().toString().trimmed();
+                }
                 if (category.isEmpty()) {
                     category = kGeneralCategory;
                 }
@@ -311,6 +324,8 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
             qWarning() << "ProfitLossService: Error querying Salary Slips: " << e.what();
             throw;
         }
+    } catch (const ReadSuperseded&) {
+        throw;
     } catch (const std::exception& e) {
         qWarning() << "ProfitLossService: Critical error computing P&L statement: " << e.what();
         throw;
@@ -374,10 +389,12 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
 }
 
 QFuture<ReadResult<ProfitLossStatement>> ProfitLossService::getProfitLossStatement(
-    AnalyticsPeriod period, std::optional<QDate> rangeStart, std::optional<QDate> rangeEnd) {
+    AnalyticsPeriod period, std::optional<QDate> rangeStart, std::optional<QDate> rangeEnd,
+    ReadTicketPtr ticket) {
     const QDateTime now = _now();
-    return dbrecords::computeReadOnWorker(
-        _db, [=](QSqlDatabase& db) { return statementOn(db, period, rangeStart, rangeEnd, now); });
+    return dashboardreads::run(_db, ticket, [=](QSqlDatabase& db) {
+        return statementOn(db, period, rangeStart, rangeEnd, now, ticket.get());
+    });
 }
 
 QString ProfitLossService::summaryText(const ProfitLossStatement& s) {

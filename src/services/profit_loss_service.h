@@ -79,14 +79,19 @@ public:
     explicit ProfitLossService(DB& db, Clock* clock = nullptr);
     static ProfitLossService& instance();
 
-    // With both range days the range decides (both days whole); otherwise the period.
+    // With both range days the range decides (both days whole); otherwise the period. Read on
+    // the dashboards' own thread; a superseded ticket stops the read at its next row.
     QFuture<ReadResult<ProfitLossStatement>> getProfitLossStatement(
         AnalyticsPeriod period, std::optional<QDate> rangeStart = {},
-        std::optional<QDate> rangeEnd = {});
+        std::optional<QDate> rangeEnd = {}, ReadTicketPtr ticket = {});
 
+    // A sale line is credited to its product's category (the product found by the line's
+    // "productId"), else to the category the line carries, else to the general one: counter and
+    // table sales keep no category on their lines.
     static ProfitLossStatement statementOn(QSqlDatabase db, AnalyticsPeriod period,
                                            std::optional<QDate> rangeStart,
-                                           std::optional<QDate> rangeEnd, const QDateTime& now);
+                                           std::optional<QDate> rangeEnd, const QDateTime& now,
+                                           const ReadTicket* ticket = nullptr);
 
     static QString _formatDateRangeDisplay(std::optional<QDate> rangeStart,
                                            std::optional<QDate> rangeEnd, AnalyticsPeriod period);

@@ -265,9 +265,11 @@ private slots:
         QCOMPARE(folded, tableRows());
     }
 
-    // A writer on the UI thread that comes while the fold works on a batch of thousands of
-    // invoices waits a moment, not for the batch: the batch is undone and folded at a later
-    // pause. Once the writers stop, everything is folded as a full build would make it. A
+    // A writer on the UI thread that comes while the fold works through a backlog of thousands
+    // of invoices waits at most for one batch of the largest size, never for the backlog: a
+    // batch's statements give way to it, and no batch is larger than that. The bound is that
+    // batch's own cost, timed here on the same machine and load, so a busy machine slows both
+    // sides alike. Once the writers stop, everything is folded as a full build would make it. A
     // broadcast asks for the writers' turn; any other write of the store's connection (a sale
     // kept offline, a product edited) meets the batch's lock in SQLite.
     void aWriterDoesNotWaitForALongBatch_data() {
@@ -293,8 +295,8 @@ private slots:
                 .arg(kPhoneA);
         // An older store, folded (its sales without lines, to keep the set-up short); then a
         // day's backlog of sales of eighty lines each, noted: less than half the store, so the
-        // fold takes it in batches of growing size (25, 200, 1,600, the rest), each of them a
-        // writer could wait for; the last two take seconds.
+        // fold takes it in batches of growing size (25, then the largest), each of them a writer
+        // could wait for.
         constexpr int kNoted = 9'000;
         QVERIFY(db.exec(store, {1, 10'000, QStringLiteral("[]")}));
         QVERIFY(soldlinefold::foldOn(db.database(), 0, nullptr, nullptr));
@@ -304,6 +306,21 @@ private slots:
         QVERIFY(db.exec(QStringLiteral("CREATE TABLE WriterMarks (at INTEGER NOT NULL)")));
         // The set-up's log is copied back first: what is timed is the fold and the writers.
         QVERIFY(db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+        // One batch of the largest size, folded and undone: what a writer may wait for.
+        QElapsedTimer oneBatch;
+        oneBatch.start();
+        int calibrated = 0;
+        QString error;
+        bool batchFolded = false;
+        QVERIFY(!db.transaction([&] {
+            batchFolded =
+                soldlinefold::foldOn(db.database(), SoldLineFolder::kMaxBatch, &calibrated, &error);
+            return false;  // undone: the fold takes the whole backlog
+        }));
+        QVERIFY2(batchFolded, qPrintable(error));
+        const auto batchCost = std::chrono::milliseconds(oneBatch.elapsed());
+        QCOMPARE(calibrated, SoldLineFolder::kMaxBatch);
+        QCOMPARE(noted(), kNoted);
 
         SoldLineFolder::instance().setEnabled(true);
         SoldLineFolder::instance().noteWrites(db.filePath());
@@ -324,11 +341,14 @@ private slots:
         }
         const int left = noted();
         QVERIFY2(left < kNoted, "the fold made no progress between the writers");
-        // A commit, or the checkpointer's sync of the log (slow on a disk other tests keep busy),
-        // may still be waited for; a batch of 1,600 sales or more takes seconds here.
-        QVERIFY2(longestWait < std::chrono::milliseconds(1000),
-                 qPrintable(QStringLiteral("a writer waited %1 ms with %2 notes left")
+        // Besides the batch, its commit or the checkpointer's sync of the log (slow on a disk
+        // other tests keep busy) may be waited for; the whole backlog takes many times longer.
+        const auto bound = 3 * batchCost + std::chrono::milliseconds(250);
+        QVERIFY2(longestWait < bound,
+                 qPrintable(QStringLiteral("a writer waited %1 ms (one batch: %2 ms) with %3 "
+                                           "notes left")
                                 .arg(longestWait.count() / 1'000'000)
+                                .arg(batchCost.count())
                                 .arg(left)));
 
         QVERIFY(SoldLineFolder::instance().waitUntilIdle(60'000));

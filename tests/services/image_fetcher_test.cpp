@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(fetched.errorText.isEmpty(), ok);
     }
 
-    // What counts as "the host has no such picture": the counter forgets the picture then. The
+    // What counts as "the host has no such picture": every screen forgets the picture then. The
     // error text holds the address, whose port may hold the digits 404 (a random test port did).
     void notFound_data() {
         QTest::addColumn<int>("status");
@@ -104,6 +104,9 @@ private slots:
             "Error transferring http://127.0.0.1:%1/media/"
             "down.jpg - server replied: Service Unavailable");
         QTest::newRow("404") << 404 << failing.arg(8765) << true;
+        QTest::newRow("410") << 410 << failing.arg(8765) << true;
+        QTest::newRow("500") << 500 << failing.arg(8765) << false;
+        QTest::newRow("503") << 503 << failing.arg(8765) << false;
         QTest::newRow("503 on a port with 404 in it") << 503 << failing.arg(40471) << false;
         QTest::newRow("no status, a port with 404 in it") << 0 << failing.arg(14045) << false;
         QTest::newRow("no status, a picture named 404")
@@ -111,6 +114,9 @@ private slots:
             << false;
         QTest::newRow("no status, the text names 404")
             << 0 << QStringLiteral("Error 404 Not Found") << true;
+        QTest::newRow("no status, the text names 410")
+            << 0 << QStringLiteral("Error 410 Gone") << true;
+        QTest::newRow("no status, a port with 410 in it") << 0 << failing.arg(34101) << false;
         QTest::newRow("no status, refused") << 0 << QStringLiteral("Connection refused") << false;
     }
     void notFound() {

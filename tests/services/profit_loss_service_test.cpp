@@ -6,7 +6,8 @@
 
 // The profit-and-loss statement on small fixture stores: the figures and break-even, salaries
 // kept in rial entering in toman, the expense and category groups, the daily points of a range
-// across the Jalali new year, and the copyable summary text.
+// across the Jalali new year, the copyable summary text, how a sale line finds its category and
+// a read given up for a newer one.
 class ProfitLossServiceTest : public QObject {
     Q_OBJECT
 
@@ -20,6 +21,9 @@ private slots:
     void rangeAcrossTheNewYear();
     void summaryText();
     void shownFiguresAddUp();
+    void linesCreditedToTheirProductsCategory_data();
+    void linesCreditedToTheirProductsCategory();
+    void aSupersededReadStops();
 };
 
 namespace {
@@ -190,6 +194,59 @@ void ProfitLossServiceTest::shownFiguresAddUp() {
           QStringLiteral("(=) سود خالص نهایی: 7,265 تومان")}) {
         QVERIFY2(text.contains(line), qPrintable(text));
     }
+}
+
+void ProfitLossServiceTest::linesCreditedToTheirProductsCategory_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("category");
+    // Product 1 is filed under drinks, product 2 under no category; product 9 is not stored.
+    QTest::newRow("a counter line, the product's category")
+        << R"({"productId":1,"count":1,"basePrice":1000})" << QStringLiteral("نوشیدنی");
+    QTest::newRow("a product id written as text")
+        << R"({"productId":"1","count":1,"basePrice":1000})" << QStringLiteral("نوشیدنی");
+    QTest::newRow("the product's category over the line's own")
+        << R"({"productId":1,"count":1,"basePrice":1000,"category":"لبنیات"})"
+        << QStringLiteral("نوشیدنی");
+    QTest::newRow("a product with none, the line's own")
+        << R"({"productId":2,"count":1,"basePrice":1000,"category":"لبنیات"})"
+        << QStringLiteral("لبنیات");
+    QTest::newRow("a product no longer stored, the line's own")
+        << R"({"productId":9,"count":1,"basePrice":1000,"category":"لبنیات"})"
+        << QStringLiteral("لبنیات");
+    QTest::newRow("neither, the general category")
+        << R"({"productId":2,"count":1,"basePrice":1000})" << QStringLiteral("عمومی و متفرقه");
+}
+
+void ProfitLossServiceTest::linesCreditedToTheirProductsCategory() {
+    QFETCH(QString, line);
+    QFETCH(QString, category);
+    QVERIFY(DB::instance().exec(QStringLiteral(
+        "INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, price, off, "
+        "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) VALUES "
+        "(1, 'دوغ', '', 5, 0, 'عدد', '', 1000, 0, 400, 1000, 0, 0, '', '', ' نوشیدنی '), "
+        "(2, 'نان', '', 5, 0, 'عدد', '', 1000, 0, 400, 1000, 0, 0, '', '', '')")));
+    addInvoice(1, "2025-03-07", 1000, QLatin1Char('[') + line + QLatin1Char(']'));
+    const ProfitLossStatement s = statement(AnalyticsPeriod::today);
+    QCOMPARE(s.categoryProfitability.size(), 1);
+    QCOMPARE(s.categoryProfitability.at(0).category, category);
+    QCOMPARE(s.categoryProfitability.at(0).revenue, 1000.0);
+}
+
+void ProfitLossServiceTest::aSupersededReadStops() {
+    addInvoice(1, "2025-03-07", 1000, R"([{"productId":1,"count":1,"basePrice":1000}])");
+    ReadTicket ticket;
+    QCOMPARE(statement(AnalyticsPeriod::today).netRevenue, 1000.0);
+    ticket.supersede();
+    QVERIFY_THROWS_EXCEPTION(ReadSuperseded, ProfitLossService::statementOn(
+                                                 DB::instance().database(), AnalyticsPeriod::today,
+                                                 {}, {}, kNoon, &ticket));
+    // Through the service: a load superseded before its turn opens nothing and shows nothing.
+    auto superseded = std::make_shared<ReadTicket>();
+    superseded->supersede();
+    const auto answer = ProfitLossService::instance()
+                            .getProfitLossStatement(AnalyticsPeriod::allTime, {}, {}, superseded)
+                            .result();
+    QVERIFY(!answer.ok);
 }
 
 QTEST_GUILESS_MAIN(ProfitLossServiceTest)

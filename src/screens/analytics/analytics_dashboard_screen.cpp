@@ -7,6 +7,7 @@
 #include "screens/analytics/management_openers.h"
 #include "theme/amount_colour.h"
 #include "theme/app_theme.h"
+#include "util/freed_memory.h"
 #include "util/money.h"
 #include "util/money_text.h"
 #include "util/digits.h"
@@ -101,6 +102,12 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(DB& db, QWidget* parent)
     loadAllAnalytics();
 }
 
+AnalyticsDashboardScreen::~AnalyticsDashboardScreen() {
+    _ticket->supersede();  // nobody is left to show it
+    // A whole-store read leaves tens of megabytes freed in the reading thread's arena.
+    freedmemory::giveBack();
+}
+
 int AnalyticsDashboardScreen::peakHour(const QList<HourlySalesInsight>& hours) {
     int peak = -1;
     double best = 0;
@@ -131,59 +138,28 @@ void AnalyticsDashboardScreen::loadAllAnalytics(bool quiet) {
         _hasMoreAlerts = true;
         _render();
     }
-    struct Load {
-        int pending = 5;
-        bool failed = false;  // one unreadable figure and the page shows none
-        StoreAnalyticsSummary summary;
-        QList<TopProductInsight> products;
-        QList<HourlySalesInsight> hours;
-        InventoryAlertsSummary alertSummary;
-        QList<InventoryAlertItem> alerts;
-    };
-    auto load = std::make_shared<Load>();
-    auto finish = [this, generation, load] {
-        if (--load->pending > 0 || generation != _generation) {
-            return;  // still waiting, or a newer load replaced this one
-        }
-        _readFailed = load->failed;
-        _summary = load->summary;
-        _topProducts = load->products;
-        _hours = load->hours;
-        _alertSummary = load->alertSummary;
-        _alerts = load->alerts;
-        _hasMoreProducts = _topProducts.size() >= AnalyticsService::kTopPageSize;
-        _hasMoreAlerts = _alerts.size() >= AnalyticsService::kAlertPageSize;
-        _isLoading = false;
-        _render();
-    };
-    AnalyticsService& service = AnalyticsService::instance();
-    dashboard::onResult(this, service.getSummary(_period), [load, finish](const auto& v) {
-        load->failed |= !v.ok;
-        load->summary = v.value;
-        finish();
-    });
-    dashboard::onResult(this, service.getTopSellingProducts(_period, 0),
-                        [load, finish](const auto& v) {
-                            load->failed |= !v.ok;
-                            load->products = v.value;
-                            finish();
+    // One read of the page in flight: the one it replaces stops at its next invoice.
+    _ticket->supersede();
+    _ticket = std::make_shared<ReadTicket>();
+    dashboard::onResult(this, AnalyticsService::instance().getFigures(_period, _ticket),
+                        [this, generation](const ReadResult<AnalyticsFigures>& answer) {
+                            if (generation != _generation) {
+                                return;  // a newer load replaced this one
+                            }
+                            // One unreadable figure and the page shows none.
+                            _readFailed = !answer.ok;
+                            const AnalyticsFigures& f = answer.value;
+                            _summary = f.summary;
+                            _topProducts = f.topProducts;
+                            _hours = f.hours;
+                            _alertSummary = f.alertsSummary;
+                            _alerts = f.alerts;
+                            _hasMoreProducts =
+                                _topProducts.size() >= AnalyticsService::kTopPageSize;
+                            _hasMoreAlerts = _alerts.size() >= AnalyticsService::kAlertPageSize;
+                            _isLoading = false;
+                            _render();
                         });
-    dashboard::onResult(this, service.getHourlySalesInsights(_period),
-                        [load, finish](const auto& v) {
-                            load->failed |= !v.ok;
-                            load->hours = v.value;
-                            finish();
-                        });
-    dashboard::onResult(this, service.getInventoryAlertsSummary(), [load, finish](const auto& v) {
-        load->failed |= !v.ok;
-        load->alertSummary = v.value;
-        finish();
-    });
-    dashboard::onResult(this, service.getInventoryAlertItems(0), [load, finish](const auto& v) {
-        load->failed |= !v.ok;
-        load->alerts = v.value;
-        finish();
-    });
 }
 
 void AnalyticsDashboardScreen::loadMoreTopProducts() {
@@ -192,24 +168,25 @@ void AnalyticsDashboardScreen::loadMoreTopProducts() {
     }
     _loadingMoreProducts = true;
     const int generation = _generation;
-    dashboard::onResult(
-        this, AnalyticsService::instance().getTopSellingProducts(_period, int(_topProducts.size())),
-        [this, generation](const ReadResult<QList<TopProductInsight>>& answer) {
-            _loadingMoreProducts = false;
-            if (generation != _generation) {
-                return;
-            }
-            if (!answer.ok) {
-                showError(this, dashboard::unreadableText(), 3);
-                return;
-            }
-            const QList<TopProductInsight>& page = answer.value;
-            _topProducts.append(page);
-            if (page.size() < AnalyticsService::kTopPageSize) {
-                _hasMoreProducts = false;
-            }
-            _render();
-        });
+    dashboard::onResult(this,
+                        AnalyticsService::instance().getTopSellingProducts(
+                            _period, int(_topProducts.size()), _ticket),
+                        [this, generation](const ReadResult<QList<TopProductInsight>>& answer) {
+                            _loadingMoreProducts = false;
+                            if (generation != _generation) {
+                                return;
+                            }
+                            if (!answer.ok) {
+                                showError(this, dashboard::unreadableText(), 3);
+                                return;
+                            }
+                            const QList<TopProductInsight>& page = answer.value;
+                            _topProducts.append(page);
+                            if (page.size() < AnalyticsService::kTopPageSize) {
+                                _hasMoreProducts = false;
+                            }
+                            _render();
+                        });
 }
 
 void AnalyticsDashboardScreen::loadMoreInventoryAlerts() {

@@ -14,11 +14,13 @@ class QVBoxLayout;
 
 // The store's sales analytics for a chosen period: key figures, sales by hour with the peak
 // hour, the breakdown of gross profit, the best sellers (15 a page) and the stock alerts (20 a
-// page). The five figures are read side by side on workers; only the latest load is shown.
+// page). The figures are read in one pass on the dashboards' own thread; a newer load supersedes
+// the read under way, and only the latest load is shown.
 class AnalyticsDashboardScreen : public QWidget {
     Q_OBJECT
 public:
     explicit AnalyticsDashboardScreen(DB& db, QWidget* parent = nullptr);
+    ~AnalyticsDashboardScreen() override;
 
     AnalyticsPeriod selectedPeriod() const { return _period; }
     bool isLoading() const { return _isLoading; }
@@ -53,6 +55,8 @@ private:
     bool _readFailed = false;
     int _generation = 0;
     int _loadCount = 0;
+    // The latest load's claim on its read, superseded by the next load and by the page's end.
+    ReadTicketPtr _ticket = std::make_shared<ReadTicket>();
     StoreAnalyticsSummary _summary;
     QList<TopProductInsight> _topProducts;
     QList<HourlySalesInsight> _hours;

@@ -7,10 +7,12 @@
 #include "route/navigator.h"
 #include "screens/components/dashboard_parts.h"
 #include "providers/access_gate.h"
+#include "screens/analytics/figure_row_list.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/components/management_ports.h"
 #include "screens/expenses/add_new_expense.h"
 #include "theme/app_theme.h"
+#include "util/freed_memory.h"
 #include "util/bidi_text.h"
 #include "util/worker_result.h"
 
@@ -146,6 +148,12 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
     _setupLiveTimer();
 }
 
+ProfitLossDashboardScreen::~ProfitLossDashboardScreen() {
+    _ticket->supersede();  // nobody is left to show it
+    // A whole-store read leaves tens of megabytes freed in the reading thread's arena.
+    freedmemory::giveBack();
+}
+
 bool ProfitLossDashboardScreen::isLive() const {
     return _liveTimer->isActive();
 }
@@ -197,9 +205,12 @@ void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
         _isLoading = true;
         _render();
     }
+    // One read of the page in flight: the one it replaces stops at its next invoice.
+    _ticket->supersede();
+    _ticket = std::make_shared<ReadTicket>();
     workerresult::onResult(this,
                            ProfitLossService::instance().getProfitLossStatement(
-                               _selectedPeriod, _customStart, _customEnd),
+                               _selectedPeriod, _customStart, _customEnd, _ticket),
                            [this, generation](const ReadResult<ProfitLossStatement>& answer) {
                                if (generation != _generation) {
                                    return;  // a newer load replaced this one
@@ -462,40 +473,26 @@ QWidget* ProfitLossDashboardScreen::_dailyTab() {
                 "داده‌ای برای روند روزانه در این بازه یافت نشد."),
             _tabs);
     }
-    const ThemeColors& c = AppTheme::current().colors;
     double top = 0;
-    for (const auto& p : s.dailyTrend) {
+    for (const DailyProfitPoint& p : s.dailyTrend) {
         top = std::max(top, double(p.revenue));
     }
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
+    QList<FigureRow> rows;
+    rows.reserve(s.dailyTrend.size());
     for (const DailyProfitPoint& p : s.dailyTrend) {
-        const QColor tone = p.netProfit >= 0 ? c.success : c.danger;
-        QFrame* frame = dashboard::card(content);
-        auto* l = new QVBoxLayout(frame);
-        auto* head = new QHBoxLayout;
-        head->addWidget(label(p.label, 13, true, frame));
-        head->addWidget(label(QStringLiteral("فروش: ") + amount(p.revenue) + QStringLiteral(" ت"),
-                              13, false, frame),
-                        1);
-        auto* net = label(QStringLiteral("سود خالص: ") +
-                              dashboard::ltr((p.netProfit >= 0 ? QStringLiteral("+") : QString()) +
-                                             ProfitLossService::_formatNumber(p.netProfit)) +
-                              QStringLiteral(" ت"),
-                          12, true, frame);
-        net->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
-        head->addWidget(net);
-        l->addLayout(head);
-        l->addWidget(dashboard::bar(top > 0 ? p.revenue / top : 0, tone, frame));
-        l->addWidget(label(QStringLiteral("بهای تمام‌شده: ") + amount(p.costOfGoods) +
-                               QStringLiteral(" ت   هزینه‌های روز: ") +
-                               amount(p.expenses) + QStringLiteral(" ت   سود ناخالص: ") +
-                               amount(p.grossProfit) + QStringLiteral(" ت"),
-                           11, false, frame));
-        column->addWidget(frame);
+        rows.append({p.label, QStringLiteral("فروش: ") + amount(p.revenue) + QStringLiteral(" ت"),
+                     QStringLiteral("سود خالص: ") +
+                         dashboard::ltr((p.netProfit >= 0 ? QStringLiteral("+") : QString()) +
+                                        ProfitLossService::_formatNumber(p.netProfit)) +
+                         QStringLiteral(" ت"),
+                     p.netProfit >= 0, top > 0 ? p.revenue / top : 0,
+                     QStringLiteral("بهای تمام‌شده: ") + amount(p.costOfGoods) +
+                         QStringLiteral(" ت   هزینه‌های روز: ") + amount(p.expenses) +
+                         QStringLiteral(" ت   سود ناخالص: ") + amount(p.grossProfit) +
+                         QStringLiteral(" ت"),
+                     QString()});
     }
-    column->addStretch(1);
-    return dashboard::scrolling(content, _tabs);
+    return new FigureRowList(std::move(rows), _tabs);
 }
 
 QWidget* ProfitLossDashboardScreen::_expensesTab() {
@@ -560,40 +557,20 @@ QWidget* ProfitLossDashboardScreen::_categoriesTab() {
                 "داده‌ای از دسته‌بندی کالاها در این بازه یافت نشد."),
             _tabs);
     }
-    const ThemeColors& c = AppTheme::current().colors;
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
     const double whole = s.grossProfit > 0 ? s.grossProfit : 1;
+    QList<FigureRow> rows;
+    rows.reserve(s.categoryProfitability.size());
     for (const CategoryProfitItem& item : s.categoryProfitability) {
         const double share = std::clamp(item.profit / whole, 0.0, 1.0);
-        QFrame* frame = dashboard::card(content);
-        auto* l = new QVBoxLayout(frame);
-        auto* head = new QHBoxLayout;
-        auto* names = new QVBoxLayout;
-        names->addWidget(label(item.category, 14, true, frame));
-        names->addWidget(label(QStringLiteral("فروش خالص: ") + amount(item.revenue) +
-                                   QStringLiteral(" ت (") + QString::number(item.unitsSold) +
-                                   QStringLiteral(" عدد)"),
-                               11, false, frame));
-        head->addLayout(names, 1);
-        auto* figures = new QVBoxLayout;
-        figures->addWidget(label(
-            QStringLiteral("سود: ") + amount(item.profit) + QStringLiteral(" ت"), 13, true, frame));
-        figures->addWidget(
-            label(QStringLiteral("حاشیه سود: ") + percentWithSign(item.margin), 11, false, frame));
-        head->addLayout(figures);
-        l->addLayout(head);
-        l->addWidget(dashboard::bar(share, c.success, frame));
-        auto* foot = new QHBoxLayout;
-        foot->addWidget(label(QStringLiteral("بهای تمام‌شده: ") +
-                                  amount(item.costOfGoods) + QStringLiteral(" ت"),
-                              11, false, frame),
-                        1);
-        foot->addWidget(label(QStringLiteral("سهم از سود کل: ") + percentWithSign(share * 100), 11,
-                              false, frame));
-        l->addLayout(foot);
-        column->addWidget(frame);
+        rows.append({item.category,
+                     QStringLiteral("فروش خالص: ") + amount(item.revenue) + QStringLiteral(" ت (") +
+                         QString::number(item.unitsSold) + QStringLiteral(" عدد)"),
+                     QStringLiteral("سود: ") + amount(item.profit) + QStringLiteral(" ت"), true,
+                     share,
+                     QStringLiteral("بهای تمام‌شده: ") + amount(item.costOfGoods) +
+                         QStringLiteral(" ت"),
+                     QStringLiteral("حاشیه سود: ") + percentWithSign(item.margin) +
+                         QStringLiteral("   سهم از سود کل: ") + percentWithSign(share * 100)});
     }
-    column->addStretch(1);
-    return dashboard::scrolling(content, _tabs);
+    return new FigureRowList(std::move(rows), _tabs);
 }

@@ -16,12 +16,13 @@ class QTimer;
 class QVBoxLayout;
 
 // The live profit-and-loss page: the statement of a period or of a range of Jalali days, reloaded
-// every 30 s while the period is today and no range is set. Only the latest load's statement is
-// shown.
+// every 30 s while the period is today and no range is set. A load supersedes the read under way;
+// only the latest load's statement is shown.
 class ProfitLossDashboardScreen : public QWidget {
     Q_OBJECT
 public:
     explicit ProfitLossDashboardScreen(DB& db, QWidget* parent = nullptr);
+    ~ProfitLossDashboardScreen() override;
 
     // The live reload's interval (30 s; tests shorten it).
     static void setLiveIntervalMilliseconds(int milliseconds);
@@ -59,6 +60,8 @@ private:
     bool _readFailed = false;
     int _generation = 0;
     int _loadCount = 0;
+    // The latest load's claim on its read, superseded by the next load and by the page's end.
+    ReadTicketPtr _ticket = std::make_shared<ReadTicket>();
     ProfitLossStatement _statement = ProfitLossStatement::empty(AnalyticsPeriod::today);
     QTimer* _liveTimer = nullptr;
     QList<QPushButton*> _chips;

@@ -91,18 +91,18 @@ TaxReport::TaxReport(DB& db, QWidget* parent, Clock* clock)
     _buildUi();
     // Sales made, edited or deleted on any device show in the range read.
     new SaleFollower(this, [this] {
-        if (!_fromField->text().isEmpty() && !_toField->text().isEmpty()) {
-            _read(_fromField->text(), _toField->text(), true);
+        if (!_fromDay.isEmpty() && !_toDay.isEmpty()) {
+            _read(_fromDay, _toDay, true);
         }
     });
 }
 
 QString TaxReport::fromDateText() const {
-    return _fromField->text();
+    return _fromDay;
 }
 
 QString TaxReport::toDateText() const {
-    return _toField->text();
+    return _toDay;
 }
 
 void TaxReport::_buildUi() {
@@ -169,13 +169,16 @@ void TaxReport::_openRange() {
 }
 
 void TaxReport::pickRange(const QDate& start, const QDate& end) {
-    _fromField->setText(dashDay(start));
-    _toField->setText(dashDay(end));
-    if (_fromField->text().isEmpty() || _toField->text().isEmpty()) {
+    _fromDay = dashDay(start);
+    _toDay = dashDay(end);
+    // The shop reads its days in the Jalali calendar; the range itself stays Gregorian.
+    _fromField->setText(profitreport::jalaliSlashText(_fromDay));
+    _toField->setText(profitreport::jalaliSlashText(_toDay));
+    if (_fromDay.isEmpty() || _toDay.isEmpty()) {
         showError(this, QStringLiteral("بازه تاریخی انتخاب شده اشتباه است"), 4);
         return;
     }
-    filterDate(_fromField->text(), _toField->text());
+    filterDate(_fromDay, _toDay);
 }
 
 void TaxReport::filterDate(const QString& first, const QString& last) {
@@ -267,8 +270,8 @@ QWidget* TaxReport::_invoiceCard(const StoreMainInvoice& invoice) {
     });
     auto* layout = new QVBoxLayout(frame);
     auto* head = new QHBoxLayout();
-    head->addWidget(
-        label(QStringLiteral("شماره فاکتور: ") + QString::number(invoice.seqId), frame, 13, true));
+    head->addWidget(label(QStringLiteral("شماره فاکتور: ") + profitreport::invoiceNumber(invoice),
+                          frame, 13, true));
     head->addStretch(1);
     const QStringList parts = invoice.date.split(QLatin1Char('-'));
     const auto numbers = datetext::readDateNumbers(parts);
@@ -339,8 +342,8 @@ bool TaxReport::generatePdf() {
     _pdfButton->setText(QStringLiteral("در حال ساخت..."));
     taxreportpdf::Input input;
     input.storeName = constants::user().name.value_or(QString());
-    input.fromField = _fromField->text();
-    input.toField = _toField->text();
+    input.fromField = _fromDay;
+    input.toField = _toDay;
     input.invoices = _allInvoices;
     QString error;
     // Painted on a worker by the printing, with its progress and a cancel.

@@ -33,6 +33,7 @@ public:
     const QList<StoreMainInvoice>& allInvoices() const { return _allInvoices; }
     int visibleCount() const { return _visibleCount; }
     const profitreport::Summary& summary() const { return _summary; }
+    // The range's days as Gregorian date texts ("2024-3-5"); the fields show them in Jalali.
     QString fromDateText() const;
     QString toDateText() const;
     QPushButton* pdfButton() const { return _pdfButton; }
@@ -67,6 +68,9 @@ private:
     int _visibleCount = 0;
     profitreport::Summary _summary;
     quint64 _serial = 0;
+    // The range as picked, Gregorian "2024-3-5": what is read and what the PDF is given.
+    QString _fromDay;
+    QString _toDay;
 
     QLineEdit* _fromField = nullptr;
     QLineEdit* _toField = nullptr;

@@ -33,7 +33,6 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
     table.headerBackground = QColor::fromRgbF(0.9, 0.9, 0.9);
     table.rowFont = plain;
     table.padding = 5;
-    profitreport::Sums grand;
     std::array<QString, 6> cells;
     qsizetype done = 0;
     for (const StoreMainInvoice& invoice : input.invoices) {
@@ -43,9 +42,9 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
             }
             progress->setDone(done);
         }
-        layout.addEnds(QStringLiteral("تاریخ ثبت: ") + profitreport::jalaliSlashText(invoice.date),
-                       bold, QStringLiteral("شماره فاکتور: ") + QString::number(invoice.seqId),
-                       bold);
+        layout.addEnds(
+            QStringLiteral("تاریخ ثبت: ") + profitreport::jalaliSlashText(invoice.date), bold,
+            QStringLiteral("شماره فاکتور: ") + profitreport::invoiceNumber(invoice), bold);
         layout.addSpace(8);
         const QList<profitreport::Line> lines = profitreport::readLines(invoice.allOrders);
         layout.beginTable(table);
@@ -59,25 +58,42 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
             layout.addRow(cells);
         }
         layout.addSpace(15);
-        const profitreport::Sums sums = profitreport::sumLines(lines);
+        // The invoice's figures by the screen's rule: list price, what was given away, what came
+        // in.
+        const profitreport::Summary sums = profitreport::summarize(invoice);
         layout.addEnds(QString(), plain,
                        QStringLiteral("جمع کل فاکتور: ") + QStringLiteral("تعداد: ") +
-                           profitreport::oneDecimal(sums.count) + QStringLiteral(" - خرید: ") +
+                           realText(sums.itemCount) + QStringLiteral(" - خرید: ") +
                            QString::number(sums.purchase) + QStringLiteral(" - فروش: ") +
-                           QString::number(sums.sale),
+                           QString::number(sums.sale) + QStringLiteral(" - تخفیف: ") +
+                           QString::number(sums.discounts) + QStringLiteral(" - خالص: ") +
+                           QString::number(sums.net),
                        bold);
         layout.addDivider();
         layout.addSpace(20);
-        grand.count += sums.count;
-        grand.purchase = money::Total(grand.purchase).add(sums.purchase).value();
-        grand.sale = money::Total(grand.sale).add(sums.sale).value();
     }
+    // The whole range under the headings and figures of the page's summary table.
+    const profitreport::Summary grand = profitreport::summarize(input.invoices);
     layout.addText(QStringLiteral("مجموع کل فاکتورها"), fontOf(16, true), Qt::AlignHCenter);
     layout.addSpace(10);
-    layout.addText(QStringLiteral("تعداد کل: ") + profitreport::oneDecimal(grand.count) +
-                       QStringLiteral(" - مجموع خرید: ") + QString::number(grand.purchase) +
-                       QStringLiteral(" - مجموع فروش: ") + QString::number(grand.sale),
-                   fontOf(14, false), Qt::AlignHCenter);
+    ReportPdfLayout::Table summary;
+    summary.widths = {70, 75, 75, 75, 75, 75, 75};
+    summary.alignments = QList<Qt::Alignment>(7, Qt::AlignCenter);
+    summary.header = {QStringLiteral("تعداد فاکتورها"), QStringLiteral("تعداد کل اقلام"),
+                      QStringLiteral("مجموع خرید (ت)"), QStringLiteral("مجموع فروش (ت)"),
+                      QStringLiteral("کل تخفیفات (ت)"), QStringLiteral("فروش خالص (ت)"),
+                      QStringLiteral("سود (ت)")};
+    summary.headerFont = bold;
+    summary.headerBackground = QColor::fromRgbF(0.9, 0.9, 0.9);
+    summary.rowFont = plain;
+    summary.padding = 5;
+    layout.beginTable(summary);
+    const std::array<QString, 7> figures = {
+        QString::number(grand.invoiceCount), realText(grand.itemCount),
+        QString::number(grand.purchase),     QString::number(grand.sale),
+        QString::number(grand.discounts),    QString::number(grand.net),
+        QString::number(grand.profit())};
+    layout.addRow(figures);
     const bool painted = layout.finish();
     if (pageCount != nullptr) {
         *pageCount = layout.pageCount();

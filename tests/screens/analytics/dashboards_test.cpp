@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -16,6 +17,7 @@
 #include "db/db.h"
 #include "route/navigator.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/figure_row_list.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
@@ -32,7 +34,8 @@
 
 // The analytics and profit-and-loss pages and the stock-alerts sheet on small stores: loading
 // then figures, the live reload and its stop, best-seller paging, the peak hour, the filter
-// cards, the copied statement and the report access check.
+// cards, the copied statement, the report access check, the reads kept off the shared pool and
+// the days and categories painted as rows.
 class DashboardsTest : public QObject {
     Q_OBJECT
     FlagAnswer _reports = FlagAnswer::Granted;
@@ -64,6 +67,8 @@ private slots:
     void deductionsKeepTheirMinusBeforeTheDigits();
     void grossProfitNoteReadsALossAsALoss_data();
     void grossProfitNoteReadsALossAsALoss();
+    void pagesLeaveTheSharedPoolToOthers();
+    void dailyTrendIsPaintedRows();
 };
 
 namespace {
@@ -429,6 +434,60 @@ void DashboardsTest::grossProfitNoteReadsALossAsALoss() {
     const QString sheet = note->styleSheet();
     QCOMPARE(sheet.contains(colours.danger.name()), loss);
     QCOMPARE(sheet.contains(colours.success.name()), !loss);
+}
+
+// Periods switched back and forth on both pages: their reads wait on their own thread, each load
+// superseding the one before, and never take the shared pool that home's figures, a search or a
+// list read on. The latest choice is what both show.
+void DashboardsTest::pagesLeaveTheSharedPoolToOthers() {
+    addInvoice(1, today(), "10:00", 12000);
+    addInvoice(2, "2020-01-05", "10:00", 3000);
+    QThreadPool::globalInstance()->waitForDone();
+    AnalyticsDashboardScreen analytics(DB::instance());
+    ProfitLossDashboardScreen profitLoss(DB::instance());
+    for (const AnalyticsPeriod period : {AnalyticsPeriod::allTime, AnalyticsPeriod::last30Days,
+                                         AnalyticsPeriod::today, AnalyticsPeriod::allTime}) {
+        analytics.changePeriod(period);
+        profitLoss.selectPeriod(period);
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+    }
+    QTRY_VERIFY(!analytics.isLoading() && !profitLoss.isLoading());
+    QVERIFY(!analytics.readFailed() && !profitLoss.readFailed());
+    QCOMPARE(analytics.summary().invoiceCount, 2);
+    QCOMPARE(profitLoss.statement().invoiceCount, 2);
+}
+
+// The daily and category tabs are lists of painted rows, a row a day or a category, whatever
+// their number: no card of labels per row.
+void DashboardsTest::dailyTrendIsPaintedRows() {
+    for (int day = 0; day < 40; ++day) {
+        addInvoice(1 + day, QDate::currentDate().addDays(-day).toString(Qt::ISODate), "10:00",
+                   1000 + day,
+                   QStringLiteral(R"([{"count":1,"basePrice":%1,"category":"دسته %2"}])")
+                       .arg(1000 + day)
+                       .arg(day % 7));
+    }
+    ProfitLossDashboardScreen page(DB::instance());
+    page.selectPeriod(AnalyticsPeriod::allTime);
+    QTRY_VERIFY(!page.isLoading());
+    const ProfitLossStatement& s = page.statement();
+    QCOMPARE(s.dailyTrend.size(), 40);
+    QCOMPARE(s.categoryProfitability.size(), 7);
+    for (const auto& [tab, rows] : {std::pair{1, 40}, std::pair{3, 7}}) {
+        auto* list = qobject_cast<FigureRowList*>(page.tabs()->widget(tab));
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), rows);
+        QVERIFY(list->findChildren<QLabel*>().isEmpty());
+    }
+    const QAbstractItemModel* days = qobject_cast<FigureRowList*>(page.tabs()->widget(1))->model();
+    QCOMPARE(days->index(39, 0).data().toString(), s.dailyTrend.last().label);
+    QVERIFY(days->index(39, 0)
+                .data(FigureRowList::DetailRole)
+                .toString()
+                .startsWith(QStringLiteral("فروش: ")));
+    const QAbstractItemModel* categories =
+        qobject_cast<FigureRowList*>(page.tabs()->widget(3))->model();
+    QCOMPARE(categories->index(0, 0).data().toString(), s.categoryProfitability.first().category);
 }
 
 QTEST_MAIN(DashboardsTest)

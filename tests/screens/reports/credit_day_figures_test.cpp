@@ -3,6 +3,7 @@
 // the figure the debts page and the profit-and-loss statement give, written down by hand first.
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -18,6 +19,7 @@
 #include "platform/print_service.h"
 #include "providers/connecting_state.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
+#include "screens/analytics/figure_row_list.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
 #include "screens/calendar/full_calendar_page.h"
 #include "screens/components/management_ports.h"
@@ -389,9 +391,20 @@ void CreditDayFiguresTest::everyPageReadsTheDayAlike() {
         categories.insert(item.category, {item.revenue, item.costOfGoods, item.profit});
     }
     QCOMPARE(categories, _hand.categories);
-    QVERIFY(labelTexts(&profitLoss)
-                .contains(QStringLiteral("فروش خالص: ") + grouped(_hand.categories.first()[0]) +
-                          QStringLiteral(" ت (13 عدد)")));
+    const auto* categoryRows = qobject_cast<FigureRowList*>(profitLoss.tabs()->widget(3));
+    QVERIFY(categoryRows);
+    QStringList categoryTexts;
+    for (int row = 0; row < categoryRows->model()->rowCount(); ++row) {
+        categoryTexts << categoryRows->model()
+                             ->index(row, 0)
+                             .data(FigureRowList::DetailRole)
+                             .toString()
+                             .remove(QRegularExpression(QStringLiteral(
+                                 R"([\x{200E}\x{200F}\x{202A}-\x{202E}\x{2066}-\x{2069}])")));
+    }
+    QVERIFY(categoryTexts.contains(QStringLiteral("فروش خالص: ") +
+                                   grouped(_hand.categories.first()[0]) +
+                                   QStringLiteral(" ت (13 عدد)")));
 
     // Analytics: margin and basket on what came in, as the statement takes them.
     AnalyticsDashboardScreen analytics(DB::instance());

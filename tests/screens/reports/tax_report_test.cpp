@@ -13,6 +13,8 @@
 #include "db/sale_invoice_store.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
@@ -41,6 +43,7 @@ private slots:
     void failedExportLeavesTheButtonUsable();
     void pdfOfARange();
     void pdfWithoutInvoicesOrStoreName();
+    void pdfStatesWhatThePageSays();
 
 private:
     TaxReport* openPage();
@@ -221,7 +224,7 @@ void TaxReportTest::pdfOfARange() {
     for (const QString& expected :
          {QStringLiteral("فروشگاهنمونه"), QStringLiteral("1403/1/5"), QStringLiteral("1403/1/6"),
           QStringLiteral("مجموعکلفاکتورها"), QStringLiteral("نوشابهخانواده"),
-          QStringLiteral("1000.5"), QStringLiteral("شمارهفاکتور12")}) {
+          QStringLiteral("1000.5"), QStringLiteral("D1-12")}) {
         QVERIFY2(all.contains(expected), qPrintable(expected + "\n" + all.left(1500)));
     }
     // Grand total: 12 × (1 + 0.5) items, purchase 12 × (800 + 500), sale 12 × (1200 + 1000).
@@ -247,6 +250,68 @@ void TaxReportTest::pdfWithoutInvoicesOrStoreName() {
     QVERIFY(page->generatePdf());
     QCOMPARE(_print->jobs.size(), 1);
     QCOMPARE(_print->jobs[0].jobName, QStringLiteral("Document"));
+}
+
+// The page and its PDF state the same figures by the same rule: the discounts given away (a
+// line's own, the invoice's and the club's), what came in and the profit on it, the items with
+// their decimals; each invoice under its number, the range in Jalali days.
+void TaxReportTest::pdfStatesWhatThePageSays() {
+    StoreMainInvoice espresso =
+        InvoiceBuilder(1)
+            .device("DV1")
+            .seq(1001)
+            .date("2025-03-01")
+            .lines(
+                R"([{"name":"اسپرسو","count":1.25,"productionPrice":2000,"basePrice":4000,"off":10}])");
+    espresso.off = 300;
+    StoreMainInvoice tea =
+        InvoiceBuilder(2)
+            .device("DV2")
+            .seq(7)
+            .date("2025-03-02")
+            .lines(R"([{"name":"چای","count":2,"productionPrice":500,"basePrice":1500}])");
+    tea.clubOff = 250;
+    QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(espresso));
+    QVERIFY(SaleInvoiceStore(DB::instance()).insertStoreMainInvoice(tea));
+
+    TaxReport* page = openPage();
+    page->pickRange(QDate(2025, 3, 1), QDate(2025, 3, 2));
+    QTRY_VERIFY(!page->isLoading());
+    // Sale 5000 + 3000 at list price; given away 500 + 300 on the first, 250 on the second.
+    const profitreport::Summary& summary = page->summary();
+    QCOMPARE(summary.itemCount, 3.25);
+    QCOMPARE(summary.purchase, 3500);
+    QCOMPARE(summary.sale, 8000);
+    QCOMPARE(summary.discounts, 1050);
+    QCOMPARE(summary.net, 6950);
+    QCOMPARE(summary.profit(), 3450);
+    QStringList fields;
+    for (QLineEdit* field : page->findChildren<QLineEdit*>()) {
+        fields << field->text();
+    }
+    QVERIFY2(fields.contains(QStringLiteral("1403/12/11")) &&
+                 fields.contains(QStringLiteral("1403/12/12")),
+             qPrintable(fields.join(QLatin1Char(' '))));
+    QStringList labels;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        labels << label->text();
+    }
+    QVERIFY2(labels.contains(QStringLiteral("شماره فاکتور: DV1-1001")),
+             qPrintable(labels.join(QLatin1Char('|'))));
+
+    QVERIFY(page->generatePdf());
+    QCOMPARE(_print->jobs.size(), 1);
+    const QString all = printedpdf::rowsOf(_print->jobs[0].pdf).join(QLatin1Char('\n'));
+    for (const QString& expected :
+         {QStringLiteral("1403/12/11"), QStringLiteral("1403/12/12"), QStringLiteral("DV1-1001"),
+          QStringLiteral("تخفیفات"), QStringLiteral("خالص"), QStringLiteral("سود"),
+          QStringLiteral("3.25"), QStringLiteral("1050"), QStringLiteral("6950"),
+          QStringLiteral("3450"),
+          // The first invoice's own line: given away 800 of 5000, 4200 came in.
+          QStringLiteral("4200")}) {
+        QVERIFY2(all.contains(expected), qPrintable(expected + "\n" + all.right(1500)));
+    }
+    QVERIFY2(!all.contains(QStringLiteral("3.3")), qPrintable(all.right(600)));
 }
 
 QTEST_MAIN(TaxReportTest)

@@ -6,6 +6,7 @@
 #include "components/network_image_with_loader.h"
 #include "constants.h"
 #include "db/db.h"
+#include "platform/clock.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "db/product_store.h"
@@ -26,10 +27,19 @@ const QImage* ProductPictureCache::cached(const QString& url) const {
     return _memory.object(url);
 }
 
+bool ProductPictureCache::failed(const QString& url) const {
+    if (_missing.contains(url) || _unfetchable.contains(url)) {
+        return true;
+    }
+    const auto at = _failedAt.constFind(url);
+    return at != _failedAt.cend() && at->secsTo(Clock::system().now()) < kRetryAfterSeconds;
+}
+
 void ProductPictureCache::reset() {
     _memory.clear();
-    _failed.clear();
+    _failedAt.clear();
     _missing.clear();
+    _unfetchable.clear();
     _forgotten.clear();
     ++_generation;
 }
@@ -51,7 +61,8 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
     }
     const QUrl address(url);
     if (!address.isValid() || address.scheme().isEmpty()) {
-        _failed.insert(url);
+        // No address at all: never asked for, and kept (it is not the host's answer).
+        _unfetchable.insert(url);
         done(QImage(), PictureOutcome::Failed);
         return;
     }
@@ -74,11 +85,12 @@ void ProductPictureCache::load(const QString& url, QObject* guard,
             } else if (fetched.notFound()) {
                 outcome = PictureOutcome::NotFound;
             }
-            if (outcome != PictureOutcome::Loaded) {
-                _failed.insert(url);
-            }
             if (outcome == PictureOutcome::NotFound) {
                 _missing.insert(url);
+            } else if (outcome == PictureOutcome::Failed) {
+                _failedAt.insert(url, Clock::system().now());
+            } else {
+                _failedAt.remove(url);
             }
             done(fetched.image, outcome);
         });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCache>
+#include <QDateTime>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -15,19 +17,22 @@ enum class PictureOutcome { Loaded, NotFound, Failed };
 
 // The product pictures of the counter's grid and the catalogue picker, fetched through the one
 // image fetcher (its disk cache) and kept decoded at card size. Unlike the plain
-// image cache it tells a missing picture (HTTP 404) from any other failure: only a missing one
-// may be forgotten by the store.
+// image cache it tells a missing picture (FetchedImage::notFound) from any other failure: only a
+// missing one may be forgotten by the store; any other is tried again later.
 class ProductPictureCache : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSide = 80;
+    // A passing failure (no link, the host busy) is tried again after this long.
+    static constexpr qint64 kRetryAfterSeconds = 30;
 
     static ProductPictureCache& instance();
 
     // The decoded picture when it is in memory, else nullptr.
     const QImage* cached(const QString& url) const;
-    // A fetch of this address failed already in this run (the placeholder stays).
-    bool failed(const QString& url) const { return _failed.contains(url); }
+    // The host reported this address missing, or a fetch of it failed in the last
+    // kRetryAfterSeconds (the placeholder stays meanwhile; after that it is asked for again).
+    bool failed(const QString& url) const;
     // Fetches and decodes; `done` runs on the UI thread unless `guard` is gone.
     void load(const QString& url, QObject* guard,
               std::function<void(const QImage&, PictureOutcome)> done);
@@ -42,8 +47,10 @@ private:
     ProductPictureCache();
 
     QCache<QString, QImage> _memory;
-    QSet<QString> _failed;
+    // When a fetch of each address last failed for a passing reason.
+    QHash<QString, QDateTime> _failedAt;
     QSet<QString> _missing;
+    QSet<QString> _unfetchable;
     QSet<std::pair<qint64, QString>> _forgotten;
     // Raised by reset(): an answer to a fetch begun before it records nothing.
     quint64 _generation = 0;

@@ -556,6 +556,11 @@ void PrintFactor::_build() {
     _smsState->setStyleSheet(QStringLiteral("color: %1;")
                                  .arg((_data.sendFactor ? colors.success : colors.danger).name()));
     smsRow->addWidget(_smsState, 1);
+    // A sale without a customer's phone had no invoice SMS to send: nothing failed.
+    if (!_data.sendFactor && _data.userPhone.trimmed().isEmpty()) {
+        _smsState->clear();
+        _smsState->hide();
+    }
     column->addLayout(smsRow);
     column->addStretch(1);
 

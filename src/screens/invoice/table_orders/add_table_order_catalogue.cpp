@@ -232,10 +232,6 @@ bool OrderCataloguePane::hasPicture(const QString& image) {
     return image != folder;
 }
 
-bool OrderCataloguePane::isMissingImage(int httpStatus, const QString& errorText) {
-    return httpStatus >= 400 || FetchedImage::errorNamesNotFound(errorText);
-}
-
 void OrderCataloguePane::_loadCategories() {
     _categories = ProductStore(_db).getDistinctCategories();
     _isLoadingCategories = false;
@@ -371,8 +367,9 @@ void OrderCataloguePane::_loadImage(const StoreProducts& product) {
     ImageFetcher::instance().fetch(
         {url, kImageSize}, this, [&db = _db, self, url, productId](const FetchedImage& fetched) {
             if (!fetched.ok || fetched.status >= 400) {
-                if (isMissingImage(fetched.status, fetched.errorText)) {
-                    // The host no longer has it: it is not asked for again.
+                // Only the host's own "no such picture" forgets the address; any other failure
+                // is tried again at the grid's next build.
+                if (fetched.notFound()) {
                     if (!ProductStore(db).clearImageById(productId, url)) {
                         qDebug() << "Clearing the missing image of product" << productId
                                  << "failed";

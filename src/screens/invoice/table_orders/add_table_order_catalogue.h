@@ -57,8 +57,6 @@ public:
     static QString tileName(const QString& name);
     // Whether an image address names a picture (not empty, not the bare image folder).
     static bool hasPicture(const QString& image);
-    // Whether a failed image load means the host no longer has it (an HTTP error or "404").
-    static bool isMissingImage(int httpStatus, const QString& errorText);
 
 signals:
     void productTapped(qint64 productId);

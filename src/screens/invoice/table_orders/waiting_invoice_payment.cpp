@@ -725,8 +725,9 @@ void WaitingInvoicePayment::_build() {
         calculateInvoice();
     });
     connect(_credit, &QCheckBox::toggled, this, [this](bool on) {
+        // An explanation of the switch, not a failure.
         _notify(
-            MessageType::error,
+            MessageType::info,
             on ? QStringLiteral(
                      "در این حالت بخشی از هزینه فاکتور یا کل آن به صورت نسیه پرداخت می شود")
                : QStringLiteral("در این حالت هزینه فاکتور به صورت نقدی توسط خریدار پرداخت می گردد"),

@@ -265,7 +265,9 @@ private slots:
             ProductStore(DB::instance()).getProductById(3)->image.isEmpty());  // not served either
         shown.reset();
 
-        // Now the host fails: 503 keeps the address.
+        // Now the host fails: 503 keeps the address, and the picture is asked for again later.
+        Clock::pin(&_clock);
+        const auto unpin = qScopeGuard([] { Clock::pin(nullptr); });
         QVERIFY(bfix::exec(QStringLiteral("UPDATE StoreProducts SET image = '%1media/down.jpg' "
                                           "WHERE id = 3")
                                .arg(_server->baseAddress())));
@@ -281,6 +283,21 @@ private slots:
         QCOMPARE(ProductStore(DB::instance()).getProductById(1)->image,
                  _server->baseAddress() + QStringLiteral("media/p1.jpg"));
         QVERIFY(http.requestsTo(QStringLiteral("media/main_product_images/")).isEmpty());
+
+        // The host recovers: within the pause the placeholder stays, after it the picture shows.
+        const QString down = _server->baseAddress() + QStringLiteral("media/down.jpg");
+        http.mediaFailureStatus = 0;
+        http.media.insert(QStringLiteral("media/down.jpg"),
+                          http.media.value(QStringLiteral("media/p1.jpg")));
+        const qsizetype asked = http.requestsTo(QStringLiteral("media/down.jpg")).size();
+        (void)shown->counter->catalogue()->grid()->grab();
+        QCoreApplication::processEvents();
+        QCOMPARE(http.requestsTo(QStringLiteral("media/down.jpg")).size(), asked);
+        _clock.advanceSeconds(ProductPictureCache::kRetryAfterSeconds + 1);
+        (void)shown->counter->catalogue()->grid()->grab();
+        QTRY_VERIFY(ProductPictureCache::instance().cached(down));
+        QVERIFY(!ProductPictureCache::instance().failed(down));
+        QCOMPARE(ProductStore(DB::instance()).getProductById(3)->image, down);
     }
 
     // A picture the host reports missing leaves every product showing it: also when the counter

@@ -501,6 +501,28 @@ private slots:
         QCOMPARE(sheet.findChild<QLabel*>("smsState")->text(),
                  QStringLiteral("فاکتور به صورت پیامک ارسال شد"));
     }
+
+    // The SMS state speaks of an SMS that was to be sent: a failure for a customer's phone,
+    // nothing for a sale without a customer.
+    void smsStateOnlyWhenAnSmsWasDue_data() {
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("customer, not sent")
+            << "09121234567" << QStringLiteral("ارسال فاکتور به صورت پیامک ناموفق بود");
+        QTest::newRow("no customer") << "" << QString();
+    }
+    void smsStateOnlyWhenAnSmsWasDue() {
+        QFETCH(QString, phone);
+        QFETCH(QString, shown);
+        Fixture fixture("print_factor_sms_state");
+        PrintFactorData data = sale();
+        data.userPhone = phone;
+        data.sendFactor = false;
+        PrintFactor& sheet = fixture.open(data);
+        auto* state = sheet.findChild<QLabel*>("smsState");
+        QCOMPARE(state->text(), shown);
+        QCOMPARE(state->isVisibleTo(&sheet), !shown.isEmpty());
+    }
 };
 
 QTEST_MAIN(PrintFactorTest)

@@ -21,7 +21,9 @@
 #include "screens/invoice/printing/print_factor.h"
 #include "screens/invoice/table_orders/tables_orders.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
+#include "server/http_state.h"
 #include "server/test_server.h"
+#include "services/image_fetcher.h"
 #include "support/product_builder.h"
 #include "support/recording_messages.h"
 #include "support/shown_message.h"
@@ -630,30 +632,44 @@ private slots:
         QVERIFY(!OrderCataloguePane::hasPicture(QString()));
         QVERIFY(OrderCataloguePane::hasPicture(
             QStringLiteral("http://img.test/media/main_product_images/a.jpg")));
-        QVERIFY(OrderCataloguePane::isMissingImage(404, QString()));
-        QVERIFY(OrderCataloguePane::isMissingImage(500, QString()));
-        QVERIFY(OrderCataloguePane::isMissingImage(0, QStringLiteral("Error 404 Not Found")));
-        QVERIFY(!OrderCataloguePane::isMissingImage(0, QStringLiteral("Connection refused")));
-        // The address in the text is not the host's answer, whatever digits its port holds.
-        QVERIFY(!OrderCataloguePane::isMissingImage(
-            0, QStringLiteral("Error transferring http://127.0.0.1:40471/media/a.jpg - server "
-                              "replied: Connection closed")));
     }
 
-    // A picture the image host no longer has is cleared from its product, not asked for again.
-    void missingPictureIsCleared() {
+    // A picture the image host no longer has (404, 410) is cleared from its product, not asked
+    // for again; a passing failure of the host (500, 503) forgets nothing.
+    void pictureForgottenOnlyWhenMissing_data() {
+        QTest::addColumn<int>("hostStatus");  // 0: the host has no such file and says 404
+        QTest::addColumn<bool>("forgotten");
+        QTest::newRow("404") << 0 << true;
+        QTest::newRow("410") << 410 << true;
+        QTest::newRow("500") << 500 << false;
+        QTest::newRow("503") << 503 << false;
+    }
+    void pictureForgottenOnlyWhenMissing() {
+        QFETCH(int, hostStatus);
+        QFETCH(bool, forgotten);
         Fixture f(kCafe, false);
         TestServer host;
         QVERIFY(host.start());
-        const QString gone =
+        testserver::HttpState::of(host).mediaFailureStatus = hostStatus;
+        const QString picture =
             host.baseAddress() + QStringLiteral("media/main_product_images/gone.jpg");
         StoreProducts p = product(1, QStringLiteral("قهوه"), 100, 1);
-        p.image = gone;
+        p.image = picture;
         QVERIFY(ProductStore(DB::instance()).insertProduct(p));
         OrderCataloguePane pane(DB::instance(), [](qint64) { return false; });
         pane._loadProducts();
-        QTRY_VERIFY_WITH_TIMEOUT(ProductStore(DB::instance()).getProductById(1)->image.isEmpty(),
-                                 10000);
+        if (forgotten) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                ProductStore(DB::instance()).getProductById(1)->image.isEmpty(), 10000);
+            return;
+        }
+        // A fetch of the same address asked after the pane's ends after the pane's answer.
+        bool answered = false;
+        ImageFetcher::instance().fetch({picture}, &pane,
+                                       [&answered](const FetchedImage&) { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(ProductStore(DB::instance()).getProductById(1)->image, picture);
     }
 
     // ---------------------------------------------------------------- the checkout
@@ -701,6 +717,12 @@ private slots:
         checkout.cashField()->setText("1000");
         checkout.cart().setCashText("1000");
         checkout.creditSwitch()->setChecked(false);
+        // The switch explains itself as information, not as a failed operation.
+        QCOMPARE(f.shown.last(),
+                 (ShownMessage{"info",
+                               QStringLiteral("در این حالت هزینه فاکتور به صورت نقدی توسط خریدار "
+                                              "پرداخت می گردد"),
+                               3}));
         // The sale's moment goes with it, as the counter sends its own.
         FakeClock clock{QDateTime(QDate(2025, 3, 7), QTime(14, 21, 11))};
         DB::instance().setClock(&clock);
