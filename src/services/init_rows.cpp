@@ -262,17 +262,15 @@ QVariantList invoices(const QJsonObject& row, RowContext& context) {
 }
 
 QVariantList expenses(const QJsonObject& row, RowContext&) {
-    return {requiredInt(row, "id"),
-            plainText(row.value(QStringLiteral("name"))),
+    return {requiredInt(row, "id"), plainText(row.value(QStringLiteral("name"))),
             plainText(row.value(QStringLiteral("date"))),
-            textOf(row.value(QStringLiteral("price")), QStringLiteral("0")),
-            0,
-            QString(QLatin1String(""))};
+            textOf(row.value(QStringLiteral("price")), QStringLiteral("0")), 0,
+            // The device that wrote it, as a broadcast stores it; empty when the row names none.
+            plainText(row.value(QStringLiteral("deviceCode")))};
 }
 
 QVariantList checks(const QJsonObject& row, RowContext&) {
-    return {requiredInt(row, "id"),
-            intOf(row.value(QStringLiteral("storeProviderId"))),
+    return {requiredInt(row, "id"), intOf(row.value(QStringLiteral("storeProviderId"))),
             intOf(row.value(QStringLiteral("price"))),
             plainText(row.value(QStringLiteral("factorCode"))),
             plainText(row.value(QStringLiteral("code"))),
@@ -281,7 +279,11 @@ QVariantList checks(const QJsonObject& row, RowContext&) {
             plainText(row.value(QStringLiteral("date"))),
             plainText(row.value(QStringLiteral("addedDate"))),
             intOf(row.value(QStringLiteral("isPassed"))),
-            QStringLiteral("main")};
+            // A purchase of raw materials stays one ("init"): its lines are priced by "price",
+            // not "productionPrice". A row that names no kind is one of products.
+            row.value(QStringLiteral("checkType")).toString() == QLatin1String("init")
+                ? QStringLiteral("init")
+                : QStringLiteral("main")};
 }
 
 QVariantList waitingInvoices(const QJsonObject& row, RowContext& context) {

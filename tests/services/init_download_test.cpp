@@ -70,6 +70,8 @@ private slots:
     void invoiceAmounts();
     void productNumbersReadTolerantly_data();
     void productNumbersReadTolerantly();
+    void rowsKeepTheirDeviceAndKind_data();
+    void rowsKeepTheirDeviceAndKind();
     void requiredFields_data();
     void requiredFields();
 
@@ -818,6 +820,43 @@ void InitDownloadTest::productNumbersReadTolerantly() {
     QCOMPARE(values[columns.indexOf("count")].toDouble(), expectedCount);
     QCOMPARE(products.size(), 1);
     QCOMPARE(products[0].price, expectedPrice);
+}
+
+// A row keeps what the store holds of it: the device that wrote an expense, the kind of a
+// purchase (a purchase of raw materials priced as one of products would cost nothing).
+void InitDownloadTest::rowsKeepTheirDeviceAndKind_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QJsonObject>("row");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("expense of a device")
+        << "expenses" << QJsonObject{{"id", 1}, {"deviceCode", "DV2"}} << "deviceCode"
+        << "DV2";
+    QTest::newRow("expense naming none") << "expenses" << QJsonObject{{"id", 1}} << "deviceCode"
+                                         << "";
+    QTest::newRow("purchase of raw materials")
+        << "checks" << QJsonObject{{"id", 1}, {"checkType", "init"}} << "checkType"
+        << "init";
+    QTest::newRow("purchase of products")
+        << "checks" << QJsonObject{{"id", 1}, {"checkType", "main"}} << "checkType"
+        << "main";
+    QTest::newRow("purchase naming no kind") << "checks" << QJsonObject{{"id", 1}} << "checkType"
+                                             << "main";
+    QTest::newRow("purchase of an unknown kind")
+        << "checks" << QJsonObject{{"id", 1}, {"checkType", "x"}} << "checkType"
+        << "main";
+}
+
+void InitDownloadTest::rowsKeepTheirDeviceAndKind() {
+    QFETCH(QString, kind);
+    QFETCH(QJsonObject, row);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    initrows::RowContext context;
+    const QVariantList values = initrows::convert(kind, row, context);
+    const QStringList& columns = initrows::columnsOf(kind);
+    QCOMPARE(values.size(), columns.size());
+    QCOMPARE(values[columns.indexOf(column)].toString(), stored);
 }
 
 void InitDownloadTest::requiredFields_data() {
