@@ -299,8 +299,9 @@ void InvoiceLineCard::choose(const QString& value) {
         LineEditDialog::Options o;
         o.icon = QStringLiteral("edit");
         o.title = QStringLiteral("ویرایش تعداد / وزن (") + copy.name + QLatin1Char(')');
+        // Counted stock reads whole ("40"), as the bound message writes it.
         o.note = QStringLiteral("واحد: ") + copy.unit + QStringLiteral(" | موجودی کل: ") +
-                 jsonnum::realText(copy.pCount + copy.pSaleCount);
+                 moneytext::quantity(copy.pCount + copy.pSaleCount);
         o.label = (weighed ? QStringLiteral("وزن (") : QStringLiteral("تعداد (")) + copy.unit +
                   QLatin1Char(')');
         o.value = weighed ? jsonnum::realText(copy.pSaleCount)

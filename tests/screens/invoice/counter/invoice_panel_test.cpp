@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialog>
 #include <QtTest>
 
 #include "db/db.h"
@@ -99,6 +100,12 @@ private slots:
         QVERIFY(state.addProduct(coffee));
         QVERIFY(state.addProduct(cheese));
         QCOMPARE(panel.lineCards().size(), 2);
+        // The count dialog states counted stock whole, as the stock bound's message does.
+        panel.lineCards().at(0)->choose(QStringLiteral("edit_qty"));
+        auto* note = panel.findChild<QLabel*>(QStringLiteral("dialogNote"));
+        QVERIFY(note);
+        QCOMPARE(note->text(), QStringLiteral("واحد: عدد | موجودی کل: 5"));
+        qobject_cast<QDialog*>(note->window())->reject();
         // The weight typed into the line's field; the discount through its dialog's text.
         InvoiceLineCard* weighed = panel.lineCards().at(1);
         weighed->quantityField()->setFocus();
