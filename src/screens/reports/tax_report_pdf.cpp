@@ -76,24 +76,25 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
     const profitreport::Summary grand = profitreport::summarize(input.invoices);
     layout.addText(QStringLiteral("مجموع کل فاکتورها"), fontOf(16, true), Qt::AlignHCenter);
     layout.addSpace(10);
+    // One row a figure, so a figure of any size stands on one line.
     ReportPdfLayout::Table summary;
-    summary.widths = {70, 75, 75, 75, 75, 75, 75};
-    summary.alignments = QList<Qt::Alignment>(7, Qt::AlignCenter);
-    summary.header = {QStringLiteral("تعداد فاکتورها"), QStringLiteral("تعداد کل اقلام"),
-                      QStringLiteral("مجموع خرید (ت)"), QStringLiteral("مجموع فروش (ت)"),
-                      QStringLiteral("کل تخفیفات (ت)"), QStringLiteral("فروش خالص (ت)"),
-                      QStringLiteral("سود (ت)")};
-    summary.headerFont = bold;
-    summary.headerBackground = QColor::fromRgbF(0.9, 0.9, 0.9);
+    summary.widths = {160, 160};
+    summary.alignments = {Qt::AlignRight, Qt::AlignLeft};
     summary.rowFont = plain;
     summary.padding = 5;
     layout.beginTable(summary);
-    const std::array<QString, 7> figures = {
-        QString::number(grand.invoiceCount), realText(grand.itemCount),
-        QString::number(grand.purchase),     QString::number(grand.sale),
-        QString::number(grand.discounts),    QString::number(grand.net),
-        QString::number(grand.profit())};
-    layout.addRow(figures);
+    const QList<std::pair<QString, QString>> figures = {
+        {QStringLiteral("تعداد فاکتورها"), QString::number(grand.invoiceCount)},
+        {QStringLiteral("تعداد کل اقلام"), realText(grand.itemCount)},
+        {QStringLiteral("مجموع خرید (ت)"), QString::number(grand.purchase)},
+        {QStringLiteral("مجموع فروش (ت)"), QString::number(grand.sale)},
+        {QStringLiteral("کل تخفیفات (ت)"), QString::number(grand.discounts)},
+        {QStringLiteral("فروش خالص (ت)"), QString::number(grand.net)},
+        {QStringLiteral("سود (ت)"), QString::number(grand.profit())}};
+    for (const auto& [heading, figure] : figures) {
+        const std::array<QString, 2> row = {heading, figure};
+        layout.addRow(row);
+    }
     const bool painted = layout.finish();
     if (pageCount != nullptr) {
         *pageCount = layout.pageCount();
