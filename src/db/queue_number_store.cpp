@@ -1,5 +1,7 @@
 #include "db/queue_number_store.h"
 
+#include <algorithm>
+
 #include "db/db.h"
 #include "db/turn_cycle.h"
 #include "db/settings_store.h"
@@ -180,6 +182,47 @@ bool QueueNumberStore::updateCurrentTurnIfGreater(int turn, const QString& cycle
     });
     if (!ok) {
         qDebug("Error updating currentTurn if greater: %s", qPrintable(_db.lastError()));
+    }
+    return ok;
+}
+
+bool QueueNumberStore::adoptDownloadedTurn(int turn) {
+    const bool ok = _db.transaction([&] {
+        if (!addTurnColumns()) {
+            return false;
+        }
+        bool readOk = false;
+        const std::optional<QVariantMap> row = _db.selectFirst(kTurnRowQuery, {}, &readOk);
+        if (!readOk) {
+            return false;
+        }
+        if (!row) {
+            return true;  // No row is made here.
+        }
+        const TurnRow stored = readTurnRow(*row);
+        const QString cycleDate = _getCurrentTurnCycleDate(stored.resetTime);
+        // A sale of this cycle: of a later day than the cycle's, or of its day from the reset on.
+        const QVariant latestToday = _db.selectValue(
+            QStringLiteral("SELECT MAX(turn) FROM StoreMainInvoices WHERE turn > 0 AND "
+                           "(date > ? OR (date = ? AND time >= ?))"),
+            {cycleDate, cycleDate, stored.resetTime}, &readOk);
+        if (!readOk) {
+            return false;
+        }
+        if (latestToday.isNull()) {
+            return turn <= stored.current ||
+                   _db.exec(
+                       QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
+                       {turn});
+        }
+        const int current = std::max({turn, latestToday.toInt(), turnOfCycle(stored, cycleDate)});
+        return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
+                                       "WHERE ") +
+                            kFirstRow,
+                        {current, cycleDate});
+    });
+    if (!ok) {
+        qDebug("Error taking the downloaded currentTurn: %s", qPrintable(_db.lastError()));
     }
     return ok;
 }

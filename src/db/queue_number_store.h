@@ -27,6 +27,11 @@ public:
     // a number from an older stored cycle is replaced and the cycle date stored with it, so
     // devices do not hand out the same numbers again after the daily reset.
     [[nodiscard]] bool updateCurrentTurnIfGreater(int turn, const QString& cycleDate = QString());
+    // Takes the download's number, the store's last one given out, which names no cycle: it is
+    // the current cycle's when a downloaded sale of this cycle carries a queue number (the next
+    // number here follows the day's), else it only raises the stored number, as a number of an
+    // older cycle (the next here is 1 after the daily reset).
+    [[nodiscard]] bool adoptDownloadedTurn(int turn);
     int getCurrentTurn();  // 0 when none or on error.
     [[nodiscard]] bool setCurrentTurn(int turn);
     QString getTurnResetTime();  // "00:00" when none or on error.

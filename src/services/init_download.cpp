@@ -429,7 +429,7 @@ void InitDownload::finishPages() {
         if (_lastTempId > 0 && !AccountStore(_db).upsertTemporaryData(_lastTempId)) {
             return false;
         }
-        if (queueNumber > 0 && !QueueNumberStore(_db).updateCurrentTurnIfGreater(queueNumber)) {
+        if (queueNumber > 0 && !QueueNumberStore(_db).adoptDownloadedTurn(queueNumber)) {
             return false;
         }
         return true;

@@ -3,7 +3,9 @@
 #include "support/test_env.h"
 #include "db/account_store.h"
 #include "db/queue_number_store.h"
+#include "db/sale_invoice_store.h"
 #include "db/settings_store.h"
+#include "support/invoice_builder.h"
 
 #include <QtTest>
 
@@ -31,6 +33,8 @@ private slots:
     void broadcastRaisesOnlyWhenGreater();
     void broadcastOfCurrentCycleCarriesItsDate();
     void broadcastOfOlderCycleIsJustRaised();
+    void downloadedNumberTakesItsCycleFromTheSales_data();
+    void downloadedNumberTakesItsCycleFromTheSales();
     void setCurrentTurnOnEmptyTable();
     void resetTimeReadAndWrite();
     void storedRealIsCut();
@@ -182,6 +186,46 @@ void DbTurnsTest::broadcastOfOlderCycleIsJustRaised() {
     // ...and a smaller number of yesterday changes nothing.
     QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(3, QStringLiteral("2025-03-06")));
     QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 30);
+}
+
+// A device that signs in takes the store's last number from the download, which names no cycle.
+// Numbers given out today by the other devices (a downloaded sale of this cycle carries one) must
+// not be given again here, also after a replayed older sale of today; after the daily reset the
+// next number is 1.
+void DbTurnsTest::downloadedNumberTakesItsCycleFromTheSales_data() {
+    QTest::addColumn<QString>("saleDate");
+    QTest::addColumn<QString>("saleTime");
+    QTest::addColumn<int>("saleTurn");
+    QTest::addColumn<int>("replayed");  // a sale of today replayed after the download, 0: none
+    QTest::addColumn<int>("next");
+    QTest::newRow("numbers given out today") << "2025-03-07"
+                                             << "09:10" << 8 << 0 << 10;
+    QTest::newRow("today's, then an earlier one of today replayed") << "2025-03-07"
+                                                                    << "09:10" << 8 << 4 << 10;
+    QTest::newRow("a sale today without a number") << "2025-03-07"
+                                                   << "09:10" << 0 << 0 << 1;
+    QTest::newRow("yesterday's numbers only") << "2025-03-06"
+                                              << "21:00" << 9 << 0 << 1;
+    QTest::newRow("today before the reset is yesterday's cycle") << "2025-03-07"
+                                                                 << "06:10" << 9 << 0 << 1;
+}
+
+void DbTurnsTest::downloadedNumberTakesItsCycleFromTheSales() {
+    QFETCH(QString, saleDate);
+    QFETCH(QString, saleTime);
+    QFETCH(int, saleTurn);
+    QFETCH(int, replayed);
+    QFETCH(int, next);
+    DB& db = DB::instance();
+    QVERIFY(SettingsStore(db).insertDefaultSettings(9, QStringLiteral("06:30")));
+    QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
+        InvoiceBuilder(1).date(saleDate).time(saleTime).turn(saleTurn)));
+    QVERIFY(QueueNumberStore(db).adoptDownloadedTurn(9));
+    if (replayed > 0) {
+        QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(
+            replayed, QueueNumberStore(db).currentTurnCycleDate()));
+    }
+    QCOMPARE(QueueNumberStore(db).getNextTurn(), next);
 }
 
 void DbTurnsTest::setCurrentTurnOnEmptyTable() {
