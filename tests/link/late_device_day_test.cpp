@@ -8,6 +8,7 @@
 #include "server/test_server.h"
 #include "support/double_form_post.h"
 #include "support/store_devices.h"
+#include "support/sale_messages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,11 +60,6 @@ const QList<SharedTable> kShared = {
 
 QVariantMap objectOf(const QString& text) {
     return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
-}
-
-QVariantMap line(qint64 product, double count, qint64 price, qint64 off = 0) {
-    return {{"productId", product}, {"count", count},       {"basePrice", price},
-            {"off", off},           {"productionPrice", 0}, {"name", QString()}};
 }
 
 // A counter sale as the counter sends it.
@@ -258,18 +254,15 @@ class LateDeviceDayTest : public QObject {
 
     void aDayOnThreeDevices() {
         // A counter sale on A: a line and an invoice discount, a weighed line, club credit.
-        QVERIFY(send(counterSale(kDeviceA, "A-1",
-                                 {line(kEspresso, 2, 1500, 10), line(kSugar, 0.5, 2000, 5)}, 200,
-                                 1000, kMember)));
+        QVERIFY(send(counterSale(
+            kDeviceA, "A-1",
+            {salemessages::line(kEspresso, 2, 1500, 10), salemessages::line(kSugar, 0.5, 2000, 5)},
+            200, 1000, kMember)));
         // Two table orders, B's (sugar 0.5 kg and an espresso) and C's (a cake and sugar
         // 0.375 kg); B's is edited to 0.75 kg of sugar.
         const auto placeOrder = [&](const QList<orderlines::NewLine>& lines, const QString& table,
                                     const QString& device) {
-            const qint64 n = send({{"type", "addNewWaitingInvoice"},
-                                   {"allOrders", objectOf(orderlines::newOrderLinesText(lines))},
-                                   {"number", ""},
-                                   {"tableName", table}},
-                                  device);
+            const qint64 n = send(salemessages::newTableOrder(lines, table), device);
             return answerOf(n).value("invoiceId").toLongLong();
         };
         const qint64 first = placeOrder({{kSugar, 0.5, 0}, {kEspresso, 1, 0}}, "3", kDeviceB);
@@ -307,27 +300,21 @@ class LateDeviceDayTest : public QObject {
         // Both orders checked out: B's for cash, C's to نگار with her invoice SMS.
         const auto checkout = [&](qint64 order, const QVariantList& lines, qint64 off,
                                   const QString& phone, bool sms, const QString& device) {
-            return send({{"user", phone},
-                         {"activeSMS", sms},
-                         {"allOrders", lines},
-                         {"off", off},
-                         {"debt", 0},
-                         {"hasDept", false},
-                         {"clubOff", 0},
-                         {"deviceCode", "DV9"},
-                         {"newSeqId", 2},
-                         {"waitingInvoiceId", order},
-                         {"type", "addOrderToInvoices"}},
-                        device);
+            return send(salemessages::tableCheckout(order, lines, phone, off, sms), device);
         };
-        QVERIFY(checkout(first, {line(kSugar, 0.75, 2000, 5), line(kEspresso, 1, 1760)}, 0, "",
-                         false, kDeviceB));
-        QVERIFY(checkout(second, {line(kCake, 1, 49500), line(kSugar, 0.375, 2000, 5)}, 500, kNegar,
-                         true, kDeviceC));
+        QVERIFY(checkout(
+            first,
+            {salemessages::line(kSugar, 0.75, 2000, 5), salemessages::line(kEspresso, 1, 1760)}, 0,
+            "", false, kDeviceB));
+        QVERIFY(checkout(
+            second,
+            {salemessages::line(kCake, 1, 49500), salemessages::line(kSugar, 0.375, 2000, 5)}, 500,
+            kNegar, true, kDeviceC));
         // C sells on credit to a new phone; A takes 1,000 of it.
-        const qint64 credit = send(counterSale(kDeviceC, "C-1", {line(kEspresso, 2, 1500)}, 0, 0,
-                                               kNewPhone, true, 0, "Test One"),
-                                   kDeviceC);
+        const qint64 credit =
+            send(counterSale(kDeviceC, "C-1", {salemessages::line(kEspresso, 2, 1500)}, 0, 0,
+                             kNewPhone, true, 0, "Test One"),
+                 kDeviceC);
         QVERIFY(credit);
         const qint64 creditSale = answerOf(credit).value("invoiceId").toLongLong();
         const QList<debtrules::PaymentEntry> entries = debtrules::spreadPayment(
@@ -349,7 +336,8 @@ class LateDeviceDayTest : public QObject {
              {"details", QVariantList{QVariantMap{{"userId", customer}, {"discount", 1000}}}}}));
         // B sells a cake, and the sale is deleted from A's invoice detail.
         const qint64 cake =
-            send(counterSale(kDeviceB, "B-1", {line(kCake, 1, 49500)}, 0, 0, ""), kDeviceB);
+            send(counterSale(kDeviceB, "B-1", {salemessages::line(kCake, 1, 49500)}, 0, 0, ""),
+                 kDeviceB);
         QVERIFY(cake);
         QVERIFY(send({{"type", "deleteMainStoreInvoice"},
                       {"invoiceId", answerOf(cake).value("invoiceId")}}));

@@ -8,6 +8,7 @@
 #include "server/test_server.h"
 #include "support/double_form_post.h"
 #include "support/store_devices.h"
+#include "support/sale_messages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -99,15 +100,6 @@ const QHash<QString, QHash<QString, QString>>& columnsByDownloadRule() {
 QString compact(const QVariantMap& map) {
     return QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
-
-QVariantMap objectOf(const QString& text) {
-    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
-}
-
-QVariantMap line(qint64 product, double count, qint64 price, qint64 off = 0) {
-    return {{"productId", product}, {"count", count},       {"basePrice", price},
-            {"off", off},           {"productionPrice", 0}, {"name", QString()}};
 }
 
 struct SaleMoment {
@@ -327,34 +319,20 @@ class StoreDayEveryTableTest : public QObject {
 
     qint64 placeOrder(const QList<orderlines::NewLine>& lines, const QString& table,
                       const QString& device) {
-        const qint64 n = send({{"type", "addNewWaitingInvoice"},
-                               {"allOrders", objectOf(orderlines::newOrderLinesText(lines))},
-                               {"number", ""},
-                               {"tableName", table}},
-                              device);
+        const qint64 n = send(salemessages::newTableOrder(lines, table), device);
         return answerOf(n).value("invoiceId").toLongLong();
     }
 
     qint64 checkout(qint64 order, const QVariantList& lines, const QString& phone,
                     const QString& device) {
-        return send({{"user", phone},
-                     {"activeSMS", false},
-                     {"allOrders", lines},
-                     {"off", 0},
-                     {"debt", 0},
-                     {"hasDept", false},
-                     {"clubOff", 0},
-                     {"deviceCode", "DV9"},
-                     {"newSeqId", 2},
-                     {"waitingInvoiceId", order},
-                     {"type", "addOrderToInvoices"}},
-                    device);
+        return send(salemessages::tableCheckout(order, lines, phone, 0, false), device);
     }
 
     // The morning, before D signs in: sales, orders, the purchases, the books and the staff.
     void morning(qint64* openOrder, qint64* laterOrder) {
-        QVERIFY(send(
-            counterSale("A-1", {line(kEspresso, 2, 1500), line(kSugar, 0.5, 2000)}, nextTurn())));
+        QVERIFY(send(counterSale(
+            "A-1", {salemessages::line(kEspresso, 2, 1500), salemessages::line(kSugar, 0.5, 2000)},
+            nextTurn())));
         const qint64 first = placeOrder({{kSugar, 0.5, 0}, {kEspresso, 1, 0}}, "3", kDeviceB);
         const qint64 second = placeOrder({{kCake, 1, 0}}, "4", kDeviceC);
         *openOrder = placeOrder({{kEspresso, 2, 0}}, "7", kDeviceA);
@@ -468,9 +446,11 @@ class StoreDayEveryTableTest : public QObject {
                       {"description", ""}},
                      kDeviceB));
         // B's order is checked out; a counter sale on C draws the next queue number.
+        QVERIFY(checkout(
+            first, {salemessages::line(kSugar, 0.75, 2000), salemessages::line(kEspresso, 1, 1600)},
+            "", kDeviceB));
         QVERIFY(
-            checkout(first, {line(kSugar, 0.75, 2000), line(kEspresso, 1, 1600)}, "", kDeviceB));
-        QVERIFY(send(counterSale("C-1", {line(kCake, 1, 49500)}, nextTurn()), kDeviceC));
+            send(counterSale("C-1", {salemessages::line(kCake, 1, 49500)}, nextTurn()), kDeviceC));
     }
 
     // The afternoon, between D's sign-in and the end of the day.
@@ -490,11 +470,11 @@ class StoreDayEveryTableTest : public QObject {
                     .addSaleCustomer(kFirstNew, "مشتری اول", QString(), guess) !=
                 WriteResult::Failed);
         _devices->server().setAnswerDelay(QStringLiteral("addMainOrder"), 2500);
-        const qint64 firstSale = send(counterSale("A-2", {line(kEspresso, 1, 1600)}, nextTurn(),
-                                                  kFirstNew, "مشتری اول", false, at),
+        const qint64 firstSale = send(counterSale("A-2", {salemessages::line(kEspresso, 1, 1600)},
+                                                  nextTurn(), kFirstNew, "مشتری اول", false, at),
                                       kDeviceA, 15000);
-        const qint64 secondSale = send(counterSale("B-2", {line(kEspresso, 1, 1600)}, nextTurn(),
-                                                   kSecondNew, "مشتری دوم", false, at),
+        const qint64 secondSale = send(counterSale("B-2", {salemessages::line(kEspresso, 1, 1600)},
+                                                   nextTurn(), kSecondNew, "مشتری دوم", false, at),
                                        kDeviceB, 15000);
         _devices->server().setAnswerDelay(QStringLiteral("addMainOrder"), 0);
         QVERIFY(firstSale && secondSale);
@@ -512,7 +492,7 @@ class StoreDayEveryTableTest : public QObject {
         // An offline sale of C uploaded, a credit sale to a new phone, C's order checked out.
         QVERIFY(send({{"type", "addPreMainInvoiceToMainInvoices"},
                       {"payId", "C-kept-1"},
-                      {"allOrders", QVariantList{line(kSugar, 1, 2000)}},
+                      {"allOrders", QVariantList{salemessages::line(kSugar, 1, 2000)}},
                       {"off", 0},
                       {"clubOff", 0},
                       {"user", ""},
@@ -524,10 +504,10 @@ class StoreDayEveryTableTest : public QObject {
                       {"date", SaleMoment::now().date},
                       {"time", SaleMoment::now().time}},
                      kDeviceC));
-        QVERIFY(send(
-            counterSale("C-2", {line(kEspresso, 2, 1600)}, nextTurn(), kCreditPhone, "نسیه", true),
-            kDeviceC));
-        QVERIFY(checkout(laterOrder, {line(kCake, 1, 49500)}, kMember, kDeviceC));
+        QVERIFY(send(counterSale("C-2", {salemessages::line(kEspresso, 2, 1600)}, nextTurn(),
+                                 kCreditPhone, "نسیه", true),
+                     kDeviceC));
+        QVERIFY(checkout(laterOrder, {salemessages::line(kCake, 1, 49500)}, kMember, kDeviceC));
     }
 
 private slots:
@@ -561,7 +541,7 @@ private slots:
         QVERIFY(_devices->signInLate("E", "DeviceE"));
         QVERIFY(allCaughtUp());
         // The order open since the morning is checked out on B.
-        QVERIFY(checkout(openOrder, {line(kEspresso, 2, 1600)}, "", kDeviceB));
+        QVERIFY(checkout(openOrder, {salemessages::line(kEspresso, 2, 1600)}, "", kDeviceB));
 
         QStringList differences =
             differencesEverywhere() + repeatedQueueNumbers() + staleQueueNumber();
