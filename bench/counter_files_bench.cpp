@@ -5,6 +5,7 @@
 #include "support/bench_main.h"
 #include "platform/documents_folder.h"
 #include "services/held_invoices_service.h"
+#include "support/five_single_runs.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -54,21 +55,13 @@ void BM_OpenTabsFileOf50000Tabs(benchmark::State& state) {
     static const QByteArray content = tabsFile(50000, 750);
     loadTabsFile(state, content);
 }
-BENCHMARK(BM_OpenTabsFileOf50000Tabs)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_OpenTabsFileOf50000Tabs)->Apply(fiveSingleRuns);
 
 void BM_OpenTabsFileOf20000SmallTabs(benchmark::State& state) {
     static const QByteArray content = tabsFile(20000, 700);
     loadTabsFile(state, content);
 }
-BENCHMARK(BM_OpenTabsFileOf20000SmallTabs)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_OpenTabsFileOf20000SmallTabs)->Apply(fiveSingleRuns);
 
 }  // namespace
 

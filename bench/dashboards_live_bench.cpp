@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
+#include "support/last_sale_evening.h"
 #include "support/store_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -25,18 +26,8 @@
 
 namespace {
 
-FakeClock& storeClock() {
-    static FakeClock clock(QDateTime(StoreGenerator::lastSaleDay(), QTime(18, 0)));
-    return clock;
-}
-
 bool openStore() {
-    static const bool ready = [] {
-        const bool opened = StoreGenerator::openPrivateCopy(QStringLiteral("dashboards-live"));
-        DB::instance().setClock(&storeClock());
-        return opened;
-    }();
-    return ready;
+    return LastSaleEvening::openStore(QStringLiteral("dashboards-live"));
 }
 
 // The event loop turned until `done`, noting the longest single turn: how long the window could

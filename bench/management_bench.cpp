@@ -15,6 +15,7 @@
 #include "services/calendar_events.h"
 #include "services/profit_loss_service.h"
 #include "services/reminders_service.h"
+#include "support/last_sale_evening.h"
 #include "support/store_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -26,19 +27,8 @@
 
 namespace {
 
-// The generated store's last day of sales, seen in the evening.
-FakeClock& storeClock() {
-    static FakeClock clock(QDateTime(StoreGenerator::lastSaleDay(), QTime(18, 0)));
-    return clock;
-}
-
 bool openStore() {
-    static const bool ready = [] {
-        const bool opened = StoreGenerator::openPrivateCopy(QStringLiteral("management"));
-        DB::instance().setClock(&storeClock());
-        return opened;
-    }();
-    return ready;
+    return LastSaleEvening::openStore(QStringLiteral("management"));
 }
 
 const AnalyticsPeriod kPeriods[] = {AnalyticsPeriod::last30Days, AnalyticsPeriod::currentMonth,
@@ -140,7 +130,7 @@ void BM_CalendarMonth(benchmark::State& state) {
     if (!openStore()) {
         return state.SkipWithError("store");
     }
-    const QDateTime now = storeClock().now();
+    const QDateTime now = LastSaleEvening::clock().now();
     const auto j = QCalendar(QCalendar::System::Jalali).partsFromDate(now.date());
     const auto days = calendarevents::pageDays(j.year, j.month);
     for (auto _ : state) {

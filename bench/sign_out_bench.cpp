@@ -3,12 +3,11 @@
 #include "support/bench_main.h"
 #include "db/account_store.h"
 #include "db/db.h"
-#include "db/settings_store.h"
+#include "support/five_single_runs.h"
 #include "support/store_generator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
@@ -16,18 +15,10 @@
 namespace {
 
 void BM_SignOutClearsALargeStore(benchmark::State& state) {
-    const QString shared = StoreGenerator::largeStoreFolder();
-    DB::instance().close();
     const QString folder = QDir::temp().filePath(QStringLiteral("solvanta-sign-out-bench"));
     for (auto _ : state) {
         // A fresh copy each time: the clearing empties it.
-        DB::instance().close();
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        if (!QFile::copy(QDir(shared).filePath(DB::kFileName),
-                         QDir(folder).filePath(DB::kFileName)) ||
-            !DB::instance().open(folder) ||
-            !SettingsStore(DB::instance()).insertDefaultSettings()) {
+        if (!StoreGenerator::openFreshCopy(folder)) {
             state.SkipWithError("cannot copy the large store");
             return;
         }
@@ -46,11 +37,7 @@ void BM_SignOutClearsALargeStore(benchmark::State& state) {
     DB::instance().close();
     QDir(folder).removeRecursively();
 }
-BENCHMARK(BM_SignOutClearsALargeStore)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_SignOutClearsALargeStore)->Apply(fiveSingleRuns);
 
 }  // namespace
 

@@ -6,14 +6,13 @@
 #include "components/sign_out_progress.h"
 #include "db/account_store.h"
 #include "db/db.h"
-#include "db/settings_store.h"
+#include "support/five_single_runs.h"
 #include "support/store_generator.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QFile>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -39,18 +38,10 @@ private:
 };
 
 void BM_SignOutAnswersOnScreen(benchmark::State& state) {
-    const QString shared = StoreGenerator::largeStoreFolder();
-    DB::instance().close();
     const QString folder = QDir::temp().filePath(QStringLiteral("solvanta-sign-out-paint-bench"));
     for (auto _ : state) {
         state.PauseTiming();
-        DB::instance().close();
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        if (!QFile::copy(QDir(shared).filePath(DB::kFileName),
-                         QDir(folder).filePath(DB::kFileName)) ||
-            !DB::instance().open(folder) ||
-            !SettingsStore(DB::instance()).insertDefaultSettings()) {
+        if (!StoreGenerator::openFreshCopy(folder)) {
             state.SkipWithError("cannot copy the large store");
             return;
         }
@@ -77,11 +68,7 @@ void BM_SignOutAnswersOnScreen(benchmark::State& state) {
     DB::instance().close();
     QDir(folder).removeRecursively();
 }
-BENCHMARK(BM_SignOutAnswersOnScreen)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_SignOutAnswersOnScreen)->Apply(fiveSingleRuns);
 
 }  // namespace
 

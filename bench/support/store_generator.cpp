@@ -319,3 +319,13 @@ bool StoreGenerator::openPrivateCopy(const QString& name) {
     }
     return DB::instance().open(folder) && SettingsStore(DB::instance()).insertDefaultSettings();
 }
+
+bool StoreGenerator::openFreshCopy(const QString& folder) {
+    const QString shared = largeStoreFolder();
+    DB::instance().close();
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return QFile::copy(QDir(shared).filePath(DB::kFileName),
+                       QDir(folder).filePath(DB::kFileName)) &&
+           DB::instance().open(folder) && SettingsStore(DB::instance()).insertDefaultSettings();
+}

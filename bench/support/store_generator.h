@@ -42,4 +42,9 @@ public:
     // others expect it; adds the default Settings row. True when already open. False when the copy
     // or the open failed.
     static bool openPrivateCopy(const QString& name);
+
+    // Replaces `folder` with a fresh copy of the shared large store and opens it, adding the
+    // default Settings row: for a benchmark that empties the store it times. False when the copy
+    // or the open failed.
+    static bool openFreshCopy(const QString& folder);
 };

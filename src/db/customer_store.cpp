@@ -111,16 +111,19 @@ bool moveStoreUser(DB& db, qint64 fromId, qint64 toId) {
 
 }  // namespace
 
-WriteResult CustomerStore::addSaleCustomer(const QString& phone, const QString& name,
-                                           const QString& address, qint64 preferredId) {
+WriteResult CustomerStore::_writeSaleCustomer(
+    const QString& phone, const std::function<bool(WriteResult& result)>& body) {
     if (phone.isEmpty()) {
         return WriteResult::NothingToChange;
     }
     WriteResult result = WriteResult::Failed;
-    const bool ok = _db.transaction([&]() {
-        if (!createUnsettledTable(_db)) {
-            return false;
-        }
+    const bool ok = _db.transaction([&]() { return createUnsettledTable(_db) && body(result); });
+    return ok ? result : WriteResult::Failed;
+}
+
+WriteResult CustomerStore::addSaleCustomer(const QString& phone, const QString& name,
+                                           const QString& address, qint64 preferredId) {
+    return _writeSaleCustomer(phone, [&](WriteResult& result) {
         bool read = false;
         const QVariant known = _db.selectValue(
             QStringLiteral("SELECT COUNT(*) FROM StoreUsers WHERE phone = ?"), {phone}, &read);
@@ -152,19 +155,11 @@ WriteResult CustomerStore::addSaleCustomer(const QString& phone, const QString& 
         result = WriteResult::Written;
         return true;
     });
-    return ok ? result : WriteResult::Failed;
 }
 
 WriteResult CustomerStore::settleSaleCustomer(const QString& phone, const QString& name,
                                               qint64 preferredId) {
-    if (phone.isEmpty()) {
-        return WriteResult::NothingToChange;
-    }
-    WriteResult result = WriteResult::Failed;
-    const bool ok = _db.transaction([&]() {
-        if (!createUnsettledTable(_db)) {
-            return false;
-        }
+    return _writeSaleCustomer(phone, [&](WriteResult& result) {
         bool read = false;
         const auto own = _db.selectFirst(
             QStringLiteral("SELECT u.id AS id, EXISTS (SELECT 1 FROM UnsettledSaleCustomers g "
@@ -218,7 +213,6 @@ WriteResult CustomerStore::settleSaleCustomer(const QString& phone, const QStrin
         result = WriteResult::Written;
         return true;
     });
-    return ok ? result : WriteResult::Failed;
 }
 
 bool CustomerStore::updateStoreUser(qint64 id, const QString& name, const QString& address) {

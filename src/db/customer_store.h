@@ -112,6 +112,11 @@ public:
     std::optional<PhoneInvoiceTotals> getPhoneInvoiceTotals(const QString& phone);
 
 private:
+    // A write of a sale's customer: NothingToChange for an empty phone, else `body` (which sets
+    // the result) in one transaction with the table of unsettled customers made; Failed when
+    // either fails.
+    WriteResult _writeSaleCustomer(const QString& phone,
+                                   const std::function<bool(WriteResult& result)>& body);
     WriteResult _raiseLottery(const QString& column, const QVariant& key, qint64 amount);
 
     DB& _db;

@@ -47,6 +47,19 @@ FileText readText(const QString& path) {
     return {FileText::State::Text, std::move(text), {}};
 }
 
+// The JSON of a file read as text (empty for any other); a parse failure goes to `error`.
+QJsonDocument documentOf(const FileText& file, QString* error) {
+    if (file.state != FileText::State::Text) {
+        return {};
+    }
+    QJsonParseError parse;
+    QJsonDocument document = QJsonDocument::fromJson(file.text, &parse);
+    if (parse.error != QJsonParseError::NoError) {
+        *error = parse.errorString();
+    }
+    return document;
+}
+
 // What the notice calls each file.
 const QString kHeldFileTitle = QStringLiteral("فایل فاکتورهای پارک‌شده");
 const QString kTabsFileTitle = QStringLiteral("فایل تب‌های باز صندوق");
@@ -69,6 +82,27 @@ QString cutNotice(const QString& title, const QString& what, int bound, const QS
            QStringLiteral(" داشت؛ ") + count + QLatin1Char(' ') + what +
            QStringLiteral(" اول باز شد و کل فایل با نام «") + asideName +
            QStringLiteral("» کنار گذاشته شد.");
+}
+
+// The records of a file's list, at most `bound` of them; an element that is no record is
+// passed over, logged after `failureLog`.
+QList<HeldInvoiceData> recordsOf(const QJsonArray& elements, int bound, const QString& failureLog) {
+    QList<HeldInvoiceData> records;
+    for (const QJsonValue& element : elements) {
+        if (records.size() == bound) {
+            break;
+        }
+        if (!element.isObject()) {
+            continue;
+        }
+        QString recordError;
+        if (auto record = HeldInvoiceData::fromJson(element.toObject(), &recordError)) {
+            records.append(*record);
+        } else {
+            qDebug().noquote() << failureLog + recordError;
+        }
+    }
+    return records;
 }
 
 }  // namespace
@@ -151,46 +185,21 @@ void HeldInvoicesService::init(qint64 account) {
     const QString path = accountFile(kHeldStem, account);
     const FileText file = readText(path);
     QString error = file.error;
-    QJsonDocument document;
-    if (file.state == FileText::State::Text) {
-        QJsonParseError parse;
-        document = QJsonDocument::fromJson(file.text, &parse);
-        if (parse.error != QJsonParseError::NoError) {
-            error = parse.errorString();
-        } else if (!document.isArray()) {
-            error = QStringLiteral("not a list");
-        }
+    const QJsonDocument document = documentOf(file, &error);
+    if (error.isEmpty() && file.state == FileText::State::Text && !document.isArray()) {
+        error = QStringLiteral("not a list");
     }
     if (file.state != FileText::State::Missing && !error.isEmpty()) {
         qDebug().noquote() << "❌ خطا در بارگذاری فاکتورهای معلق: " + error;
-        const bool tooLarge = file.state == FileText::State::TooLarge;
-        if (const auto aside = _setAside(
-                path, tooLarge ? QStringLiteral("too-large") : QStringLiteral("unreadable"))) {
-            _noteSetAside(account, tooLarge ? tooLargeNotice(kHeldFileTitle, *aside)
-                                            : unreadNotice(kHeldFileTitle, *aside));
-        } else {
+        if (!_setAsideUnread(account, path, kHeldFileTitle,
+                             file.state == FileText::State::TooLarge)) {
             // Not moved: the next write tries again rather than writing over it.
             _heldFileUnread = true;
         }
     } else if (file.state == FileText::State::Text) {
         const QJsonArray elements = document.array();
-        QList<HeldInvoiceData> records;
-        for (const QJsonValue& element : elements) {
-            if (records.size() == kMaxHeld) {
-                break;
-            }
-            if (!element.isObject()) {
-                continue;
-            }
-            QString recordError;
-            if (auto record = HeldInvoiceData::fromJson(element.toObject(), &recordError)) {
-                records.append(*record);
-            } else {
-                qDebug().noquote()
-                    << "⚠️ خطا در تبدیل فاکتور معلق: " + recordError;
-            }
-        }
-        _held = records;
+        _held = recordsOf(elements, kMaxHeld,
+                          QStringLiteral("⚠️ خطا در تبدیل فاکتور معلق: "));
         if (elements.size() > kMaxHeld) {
             if (const auto aside = _setAside(path, QStringLiteral("too-many"))) {
                 _noteSetAside(
@@ -363,15 +372,9 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
         return std::nullopt;
     }
     QString error = file.error;
-    QJsonDocument document;
-    if (file.state == FileText::State::Text) {
-        QJsonParseError parse;
-        document = QJsonDocument::fromJson(file.text, &parse);
-        if (parse.error != QJsonParseError::NoError) {
-            error = parse.errorString();
-        } else if (!document.isObject()) {
-            error = QStringLiteral("not an object");
-        }
+    const QJsonDocument document = documentOf(file, &error);
+    if (error.isEmpty() && file.state == FileText::State::Text && !document.isObject()) {
+        error = QStringLiteral("not an object");
     }
     const QJsonObject root = document.object();
     const QJsonValue tabsValue = root.value(QStringLiteral("tabs"));
@@ -380,12 +383,8 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
     }
     if (!error.isEmpty()) {
         qDebug().noquote() << "❌ خطا در بارگذاری تبهای فعال: " + error;
-        const bool tooLarge = file.state == FileText::State::TooLarge;
-        if (const auto aside = _setAside(
-                path, tooLarge ? QStringLiteral("too-large") : QStringLiteral("unreadable"))) {
-            _noteSetAside(account, tooLarge ? tooLargeNotice(kTabsFileTitle, *aside)
-                                            : unreadNotice(kTabsFileTitle, *aside));
-        } else {
+        if (!_setAsideUnread(account, path, kTabsFileTitle,
+                             file.state == FileText::State::TooLarge)) {
             // Not moved: the next write tries again rather than writing over it.
             _tabsFileUnread = true;
         }
@@ -397,22 +396,9 @@ std::optional<std::pair<int, QList<HeldInvoiceData>>> HeldInvoicesService::loadA
         index = int(std::clamp<qint64>(indexValue.toInteger(), INT_MIN, INT_MAX));
     }
     const QJsonArray elements = tabsValue.toArray();
-    QList<HeldInvoiceData> tabs;
-    for (const QJsonValue& element : elements) {
-        if (tabs.size() == kMaxTabs) {
-            break;
-        }
-        if (!element.isObject()) {
-            continue;
-        }
-        QString recordError;
-        if (auto tab = HeldInvoiceData::fromJson(element.toObject(), &recordError)) {
-            tabs.append(*tab);
-        } else {
-            qDebug().noquote()
-                << "⚠️ خطا در تبدیل اطلاعات تب فاکتور: " + recordError;
-        }
-    }
+    const QList<HeldInvoiceData> tabs = recordsOf(
+        elements, kMaxTabs,
+        QStringLiteral("⚠️ خطا در تبدیل اطلاعات تب فاکتور: "));
     if (tabs.isEmpty()) {
         return std::nullopt;
     }
@@ -436,6 +422,17 @@ std::optional<QString> HeldInvoicesService::_setAside(const QString& path, const
     }
     qDebug().noquote() << "File set aside as " + aside;
     return QFileInfo(aside).fileName();
+}
+
+bool HeldInvoicesService::_setAsideUnread(qint64 account, const QString& path, const QString& title,
+                                          bool tooLarge) {
+    const auto aside =
+        _setAside(path, tooLarge ? QStringLiteral("too-large") : QStringLiteral("unreadable"));
+    if (!aside) {
+        return false;
+    }
+    _noteSetAside(account, tooLarge ? tooLargeNotice(title, *aside) : unreadNotice(title, *aside));
+    return true;
 }
 
 void HeldInvoicesService::_noteSetAside(qint64 account, const QString& text) {

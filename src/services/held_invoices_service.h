@@ -108,6 +108,9 @@ private:
     // Renames the file beside itself ("<name>.<why>-<time>"); its new file name, or nothing
     // when it could not be moved.
     static std::optional<QString> _setAside(const QString& path, const QString& why);
+    // Sets aside the account's file that did not read (too large, or not its form) and notes
+    // it under `title`; false when it could not be moved.
+    bool _setAsideUnread(qint64 account, const QString& path, const QString& title, bool tooLarge);
     void _noteSetAside(qint64 account, const QString& text);
 
     QList<HeldInvoiceData> _held;

@@ -1,34 +1,20 @@
 #include <QtTest>
 
 #include "constants.h"
-#include "bus/safe_background_service.h"
-#include "db/account_store.h"
 #include "db/db.h"
-#include "link/db_link_database.h"
-#include "link/server_link.h"
 #include "models/debt_rules.h"
 #include "models/order_lines.h"
-#include "server/server_program.h"
 #include "server/store_books.h"
 #include "server/test_server.h"
-#include "services/http_client.h"
 #include "support/double_form_post.h"
-#include "support/store_sign_in.h"
-#include "support/test_env.h"
+#include "support/store_devices.h"
+#include "support/sale_messages.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
 // A café's day on three devices of the demo store and the double, then devices that sign in
 // later. A is this process; B and C are real programs that start from A's first download. The
@@ -42,7 +28,7 @@
 
 namespace {
 
-constexpr qint64 kStore = 7;
+constexpr qint64 kStore = StoreDevices::kStore;
 constexpr qint64 kEspresso = 101;
 constexpr qint64 kSugar = 102;  // sold by the kilo
 constexpr qint64 kCake = 103;
@@ -50,7 +36,7 @@ const QString kMember = QStringLiteral("09121111111");  // club credit 5,000
 const QString kNegar = QStringLiteral("09123333333");
 const QString kNewPhone = QStringLiteral("09124444444");
 
-const QString kDeviceA = QStringLiteral("WIN_DeviceA_tester");
+const QString kDeviceA = StoreDevices::kThisDevice;
 const QString kDeviceB = QStringLiteral("WIN_DeviceB_tester");
 const QString kDeviceC = QStringLiteral("WIN_DeviceC_tester");
 
@@ -72,23 +58,8 @@ const QList<SharedTable> kShared = {
     {"InvoiceModels", "id", {}},
 };
 
-DbLinkDatabase& linkDatabase() {
-    static DbLinkDatabase database;
-    return database;
-}
-
-QString compact(const QVariantMap& map) {
-    return QString::fromUtf8(
-        QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
-
 QVariantMap objectOf(const QString& text) {
     return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
-}
-
-QVariantMap line(qint64 product, double count, qint64 price, qint64 off = 0) {
-    return {{"productId", product}, {"count", count},       {"basePrice", price},
-            {"off", off},           {"productionPrice", 0}, {"name", QString()}};
 }
 
 // A counter sale as the counter sends it.
@@ -123,188 +94,38 @@ using TableRows = QMap<QString, QVariantMap>;
 class LateDeviceDayTest : public QObject {
     Q_OBJECT
 
-    struct Program {
-        QString name;
-        QString folder;
-        std::unique_ptr<QProcess> process;
-        QString output;
-    };
-
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<HttpClient> _http;
-    StoreFixture _store;
-    QString _folder;
-    std::vector<Program> _programs;
+    std::unique_ptr<StoreDevices> _devices;
 
     // ---- Devices ----
 
-    QString databaseOf(const QString& name) const {
-        return _folder + QLatin1Char('/') + name + QLatin1Char('/') + DB::kFileName;
-    }
-
-    // This process signs in to the store on the database in `name`: the download, then the link.
+    // This process signs in to the store on the database in `name`: the download, then the SMS
+    // credit.
     bool signInHere(const QString& name, bool fresh) {
-        if (ServerLink* link = desktopLink())
-            link->closeForLogout();
-        DB& db = DB::instance();
-        db.close();
-        if (!db.open(_folder + QLatin1Char('/') + name))
-            return false;
-        if (fresh && !AccountStore(db).clearDatabase())
-            return false;
-        constants::setDeviceId(kDeviceA);
-        if (constants::hasUser())
-            constants::clearUser();
-        if (!storesignin::byDownload(*_http, _store))
+        if (!_devices->signInHere(name, fresh))
             return false;
         // The credit the home check reads at sign-in.
-        constants::setSmsCount(
-            doublehttp::postForm(
-                *_server, "apis/init",
-                {{"code", _store.userCode}, {"phone", _store.phone}, {"sync_type", "summary"}})
-                .value("smsCount")
-                .toInt(-1));
+        constants::setSmsCount(doublehttp::postForm(_devices->server(), "apis/init",
+                                                    {{"code", _devices->store().userCode},
+                                                     {"phone", _devices->store().phone},
+                                                     {"sync_type", "summary"}})
+                                   .value("smsCount")
+                                   .toInt(-1));
         return true;
     }
 
-    bool linkHere() {
-        initDesktopWebSocket(linkDatabase(), kDeviceA);
-        return QTest::qWaitFor(
-            [] { return desktopLink() && desktopLink()->desktopSocketConnected(); }, 10000);
-    }
-
-    // A real program playing a device from the database in `name`.
-    bool startProgram(const QString& name, const QString& computer) {
-        Program program;
-        program.name = name;
-        program.folder = _folder + QLatin1Char('/') + name;
-        program.process = std::make_unique<QProcess>();
-        QProcess& process = *program.process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("SOLVANTA_DB_DIR", program.folder);
-        environment.insert("SOLVANTA_SITE_API", _server->baseAddress());
-        environment.insert("HOME", program.folder + QStringLiteral("/home"));
-        environment.insert("SOLVANTA_DOCUMENTS_DIR", program.folder + QStringLiteral("/documents"));
-        for (const char* unset : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                  "SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT"})
-            environment.remove(QString::fromLatin1(unset));
-        environment.insert("COMPUTERNAME", computer);
-        environment.insert("USERNAME", "tester");
-        QDir().mkpath(program.folder + QStringLiteral("/home"));
-        QDir().mkpath(program.folder + QStringLiteral("/documents"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(program.folder);
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/solvanta"), {});
-        if (!process.waitForStarted(10000))
-            return false;
-        _programs.push_back(std::move(program));
-        Program& started = _programs.back();
-        return QTest::qWaitFor(
-                   [&] {
-                       started.output += QString::fromLocal8Bit(started.process->readAll());
-                       return started.process->state() != QProcess::Running ||
-                              started.output.contains(QLatin1String("Desktop WebSocket connected"));
-                   },
-                   90000) &&
-               started.process->state() == QProcess::Running;
-    }
-
-    // A copy of this device's database for another device, as it stands.
-    bool copyHere(const QString& name) {
-        QDir().mkpath(_folder + QLatin1Char('/') + name);
-        return DB::instance().exec(QStringLiteral("VACUUM INTO ?"), {databaseOf(name)});
-    }
-
     QList<QVariantMap> rowsOn(const QString& device, const QString& sql) {
-        if (device == QLatin1String("A"))
-            return DB::instance().selectRows(sql);
-        QList<QVariantMap> rows;
-        const QString connectionName = QStringLiteral("late-") + QUuid::createUuid().toString();
-        {
-            QSqlDatabase connection =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            connection.setDatabaseName(databaseOf(device));
-            connection.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-            if (connection.open()) {
-                QSqlQuery query(connection);
-                if (query.exec(sql)) {
-                    while (query.next()) {
-                        QVariantMap row;
-                        const QSqlRecord record = query.record();
-                        for (int i = 0; i < record.count(); ++i)
-                            row.insert(record.fieldName(i),
-                                       query.value(i).isNull() ? QVariant() : query.value(i));
-                        rows << row;
-                    }
-                }
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(connectionName);
-        return rows;
-    }
-
-    bool applied(const QString& device, qint64 number) {
-        return !rowsOn(device,
-                       QStringLiteral("SELECT id FROM TemporaryData WHERE id = %1").arg(number))
-                    .isEmpty();
-    }
-
-    QStringList devices() const {
-        QStringList names{QStringLiteral("A")};
-        for (const Program& program : _programs) names << program.name;
-        return names;
-    }
-
-    qint64 lastNumber() const {
-        const QList<TestServer::BacklogEntry> kept = _server->storedBroadcasts(kStore);
-        return kept.isEmpty() ? 0 : kept.last().id;
+        return _devices->rowsOn(device, sql);
     }
 
     // Every device has applied every broadcast the double numbered.
-    bool allCaughtUp() {
-        const qint64 last = lastNumber();
-        return QTest::qWaitFor(
-            [&] {
-                for (const QString& device : devices()) {
-                    if (!applied(device, last))
-                        return false;
-                }
-                return true;
-            },
-            90000);
-    }
+    bool allCaughtUp() { return _devices->allCaughtUp(); }
 
     // Sends a message as a screen of A does, in the name of `device`; the running number of its
     // answer (0 when none came).
-    qint64 send(QVariantMap message, const QString& device = kDeviceA) {
-        if (!message.contains(QStringLiteral("deviceId")))
-            message.insert(QStringLiteral("deviceId"), device);
-        const qint64 before = lastNumber();
-        constants::newService().invoke(QStringLiteral("sendMessage"),
-                                       {{QStringLiteral("message"), compact(message)},
-                                        {QStringLiteral("deviceId"), kDeviceA}});
-        if (!QTest::qWaitFor([&] { return lastNumber() > before; }, 10000))
-            return 0;
-        const QList<TestServer::BacklogEntry> kept = _server->storedBroadcasts(kStore);
-        for (const TestServer::BacklogEntry& entry : kept) {
-            if (entry.id > before)
-                return QTest::qWaitFor([&] { return applied("A", entry.id); }, 10000) ? entry.id
-                                                                                      : 0;
-        }
-        return 0;
+    qint64 send(const QVariantMap& message, const QString& device = kDeviceA) {
+        return _devices->send(message, device);
     }
-    QVariantMap answerOf(qint64 number) const {
-        for (const TestServer::BacklogEntry& entry : _server->storedBroadcasts(kStore)) {
-            if (entry.id == number)
-                return entry.data;
-        }
-        return {};
-    }
+    QVariantMap answerOf(qint64 number) const { return _devices->answerOf(number); }
 
     // ---- Comparison ----
 
@@ -351,7 +172,7 @@ class LateDeviceDayTest : public QObject {
     // and its discounts, paid part and credit flag, each customer's club credit, the debts, and
     // the store's SMS credit as every device holds it.
     void compareWithBooks() {
-        const QVariantMap& memory = _server->storeMemory(kStore);
+        const QVariantMap& memory = _devices->server().storeMemory(kStore);
         const QJsonObject books = testserver::storeBooks(memory);
         QStringList differences;
         const auto differ = [&](const QString& what, const QVariant& device, const QVariant& kept) {
@@ -375,7 +196,7 @@ class LateDeviceDayTest : public QObject {
                    credit.value(row.value("phone").toString()).toVariant());
         int customers = 0;
         for (const QJsonValue& value :
-             testserver::rowsNow("users", _store.rows.value("users"), memory)) {
+             testserver::rowsNow("users", _devices->store().rows.value("users"), memory)) {
             ++customers;
             differ("customer " + value.toObject().value("phone").toString() + " on A",
                    rowsOn("A", "SELECT COUNT(*) AS n FROM StoreUsers WHERE phone = '" +
@@ -388,7 +209,7 @@ class LateDeviceDayTest : public QObject {
                customers);
         QSet<qint64> sold;
         for (const QJsonValue& value :
-             testserver::rowsNow("invoices", _store.rows.value("invoices"), memory)) {
+             testserver::rowsNow("invoices", _devices->store().rows.value("invoices"), memory)) {
             const QJsonObject sale = value.toObject();
             const QString id = QString::number(sale.value("id").toVariant().toLongLong());
             sold.insert(id.toLongLong());
@@ -408,9 +229,10 @@ class LateDeviceDayTest : public QObject {
         differ("sales",
                rowsOn("A", "SELECT COUNT(*) AS n FROM StoreMainInvoices").value(0).value("n"),
                int(sold.size()));
-        const QJsonObject summary = doublehttp::postForm(
-            *_server, "apis/init",
-            {{"code", _store.userCode}, {"phone", _store.phone}, {"sync_type", "summary"}});
+        const QJsonObject summary = doublehttp::postForm(_devices->server(), "apis/init",
+                                                         {{"code", _devices->store().userCode},
+                                                          {"phone", _devices->store().phone},
+                                                          {"sync_type", "summary"}});
         differ("SMS credit", constants::smsCount().value_or(-1),
                summary.value("smsCount").toVariant());
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join(QLatin1Char('\n'))));
@@ -418,7 +240,7 @@ class LateDeviceDayTest : public QObject {
 
     void compareEverywhere() {
         QVERIFY(allCaughtUp());
-        for (const QString& device : devices()) {
+        for (const QString& device : _devices->devices()) {
             if (device == QLatin1String("A"))
                 continue;
             compareWithA(device);
@@ -432,18 +254,15 @@ class LateDeviceDayTest : public QObject {
 
     void aDayOnThreeDevices() {
         // A counter sale on A: a line and an invoice discount, a weighed line, club credit.
-        QVERIFY(send(counterSale(kDeviceA, "A-1",
-                                 {line(kEspresso, 2, 1500, 10), line(kSugar, 0.5, 2000, 5)}, 200,
-                                 1000, kMember)));
+        QVERIFY(send(counterSale(
+            kDeviceA, "A-1",
+            {salemessages::line(kEspresso, 2, 1500, 10), salemessages::line(kSugar, 0.5, 2000, 5)},
+            200, 1000, kMember)));
         // Two table orders, B's (sugar 0.5 kg and an espresso) and C's (a cake and sugar
         // 0.375 kg); B's is edited to 0.75 kg of sugar.
         const auto placeOrder = [&](const QList<orderlines::NewLine>& lines, const QString& table,
                                     const QString& device) {
-            const qint64 n = send({{"type", "addNewWaitingInvoice"},
-                                   {"allOrders", objectOf(orderlines::newOrderLinesText(lines))},
-                                   {"number", ""},
-                                   {"tableName", table}},
-                                  device);
+            const qint64 n = send(salemessages::newTableOrder(lines, table), device);
             return answerOf(n).value("invoiceId").toLongLong();
         };
         const qint64 first = placeOrder({{kSugar, 0.5, 0}, {kEspresso, 1, 0}}, "3", kDeviceB);
@@ -481,27 +300,21 @@ class LateDeviceDayTest : public QObject {
         // Both orders checked out: B's for cash, C's to نگار with her invoice SMS.
         const auto checkout = [&](qint64 order, const QVariantList& lines, qint64 off,
                                   const QString& phone, bool sms, const QString& device) {
-            return send({{"user", phone},
-                         {"activeSMS", sms},
-                         {"allOrders", lines},
-                         {"off", off},
-                         {"debt", 0},
-                         {"hasDept", false},
-                         {"clubOff", 0},
-                         {"deviceCode", "DV9"},
-                         {"newSeqId", 2},
-                         {"waitingInvoiceId", order},
-                         {"type", "addOrderToInvoices"}},
-                        device);
+            return send(salemessages::tableCheckout(order, lines, phone, off, sms), device);
         };
-        QVERIFY(checkout(first, {line(kSugar, 0.75, 2000, 5), line(kEspresso, 1, 1760)}, 0, "",
-                         false, kDeviceB));
-        QVERIFY(checkout(second, {line(kCake, 1, 49500), line(kSugar, 0.375, 2000, 5)}, 500, kNegar,
-                         true, kDeviceC));
+        QVERIFY(checkout(
+            first,
+            {salemessages::line(kSugar, 0.75, 2000, 5), salemessages::line(kEspresso, 1, 1760)}, 0,
+            "", false, kDeviceB));
+        QVERIFY(checkout(
+            second,
+            {salemessages::line(kCake, 1, 49500), salemessages::line(kSugar, 0.375, 2000, 5)}, 500,
+            kNegar, true, kDeviceC));
         // C sells on credit to a new phone; A takes 1,000 of it.
-        const qint64 credit = send(counterSale(kDeviceC, "C-1", {line(kEspresso, 2, 1500)}, 0, 0,
-                                               kNewPhone, true, 0, "Test One"),
-                                   kDeviceC);
+        const qint64 credit =
+            send(counterSale(kDeviceC, "C-1", {salemessages::line(kEspresso, 2, 1500)}, 0, 0,
+                             kNewPhone, true, 0, "Test One"),
+                 kDeviceC);
         QVERIFY(credit);
         const qint64 creditSale = answerOf(credit).value("invoiceId").toLongLong();
         const QList<debtrules::PaymentEntry> entries = debtrules::spreadPayment(
@@ -523,7 +336,8 @@ class LateDeviceDayTest : public QObject {
              {"details", QVariantList{QVariantMap{{"userId", customer}, {"discount", 1000}}}}}));
         // B sells a cake, and the sale is deleted from A's invoice detail.
         const qint64 cake =
-            send(counterSale(kDeviceB, "B-1", {line(kCake, 1, 49500)}, 0, 0, ""), kDeviceB);
+            send(counterSale(kDeviceB, "B-1", {salemessages::line(kCake, 1, 49500)}, 0, 0, ""),
+                 kDeviceB);
         QVERIFY(cake);
         QVERIFY(send({{"type", "deleteMainStoreInvoice"},
                       {"invoiceId", answerOf(cake).value("invoiceId")}}));
@@ -532,35 +346,18 @@ class LateDeviceDayTest : public QObject {
     // The whole backlog reaches every device again, twice; a broadcast after it shows when every
     // device has gone through it.
     void replayBacklogTwice() {
-        const QList<TestServer::BacklogEntry> all = _server->storedBroadcasts(kStore);
-        _server->sendBacklogFrame(kStore, all, false);
-        _server->sendBacklogFrame(kStore, all, false);
-        _server->injectBroadcast(kStore, {{"message", "replayBarrier"}});
+        const QList<TestServer::BacklogEntry> all = _devices->server().storedBroadcasts(kStore);
+        _devices->server().sendBacklogFrame(kStore, all, false);
+        _devices->server().sendBacklogFrame(kStore, all, false);
+        _devices->server().injectBroadcast(kStore, {{"message", "replayBarrier"}});
     }
 
 private slots:
     void init() {
-        _folder = testenv::freshDir(QStringLiteral("late_device_day"));
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start());
-        _store = testserver::setUpProgramServer(*_server, {}, QDate::currentDate());
-        _server->addAccount(kStore, _store.userCode);
-        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
-        _http = std::make_unique<HttpClient>();
-        _http->setBaseAddress([this] { return _server->baseAddress(); });
+        _devices = std::make_unique<StoreDevices>(QStringLiteral("late_device_day"));
+        QVERIFY(_devices->started());
     }
-    void cleanup() {
-        for (Program& program : _programs) {
-            program.process->kill();
-            program.process->waitForFinished(10000);
-        }
-        _programs.clear();
-        if (ServerLink* link = desktopLink())
-            link->closeForLogout();
-        DB::instance().close();
-        _http.reset();
-        _server.reset();
-    }
+    void cleanup() { _devices.reset(); }
 
     void lateDevicesHoldWhatTheOthersHold_data() {
         QTest::addColumn<bool>("replayed");
@@ -574,10 +371,10 @@ private slots:
 
         // A signs in; B and C start from what A downloaded and follow the store from there.
         QVERIFY(signInHere("A", false));
-        QVERIFY(copyHere("B") && copyHere("C"));
-        QVERIFY(linkHere());
-        QVERIFY(startProgram("B", "DeviceB"));
-        QVERIFY(startProgram("C", "DeviceC"));
+        QVERIFY(_devices->copyHere("B") && _devices->copyHere("C"));
+        QVERIFY(_devices->linkHere());
+        QVERIFY(_devices->startProgram("B", "DeviceB"));
+        QVERIFY(_devices->startProgram("C", "DeviceC"));
         QVERIFY(allCaughtUp());
 
         aDayOnThreeDevices();
@@ -589,10 +386,9 @@ private slots:
 
         // D signs in fresh at the end of the day: its download, then the backlog after it.
         QVERIFY(signInHere("D", true));
-        DB::instance().close();
-        QVERIFY(DB::instance().open(_folder + QStringLiteral("/A")));
-        QVERIFY(linkHere());
-        QVERIFY(startProgram("D", "DeviceD"));
+        QVERIFY(_devices->openHere(QStringLiteral("A")));
+        QVERIFY(_devices->linkHere());
+        QVERIFY(_devices->startProgram("D", "DeviceD"));
         if (replayed)
             replayBacklogTwice();
         compareEverywhere();
@@ -601,7 +397,7 @@ private slots:
 
         // A signs out and in again.
         QVERIFY(signInHere("A", true));
-        QVERIFY(linkHere());
+        QVERIFY(_devices->linkHere());
         if (replayed)
             replayBacklogTwice();
         compareEverywhere();

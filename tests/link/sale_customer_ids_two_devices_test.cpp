@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include "constants.h"
 #include "db/db.h"
 #include "db/product_store.h"
 #include "db/sale_invoice_store.h"
@@ -11,7 +10,8 @@
 #include "server/test_server.h"
 #include "services/searched_barcode_state.h"
 #include "support/broadcast_fixture.h"
-#include "support/two_devices.h"
+#include "support/last_broadcast.h"
+#include "support/online_two_devices.h"
 
 // Two devices make a customer each in the same second, with the server's answer held back as a
 // server over the internet holds it: the other device's phone reaches the server first, while
@@ -57,12 +57,12 @@ QVariantMap theirSale() {
 
 class SaleCustomerIdsTwoDevicesTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TwoDevices> _devices;
-    ConnectingState _connection;
+    OnlineTwoDevices _online;
     StatisticsProvider _statistics;
 
-    TestServer& server() { return _devices->server(); }
-    qint64 lastNumber() { return server().storedBroadcasts(TwoDevices::kStore).last().id; }
+    TwoDevices& devices() { return _online.devices(); }
+    TestServer& server() { return devices().server(); }
+    qint64 lastNumber() { return lastBroadcastNumber(devices()); }
 
     // phone => "id lottery name address" on this device, the other one, and the double's ids.
     static QString customersOf(const QList<QVariantMap>& rows) {
@@ -80,17 +80,9 @@ class SaleCustomerIdsTwoDevicesTest : public QObject {
 
 private slots:
     void init() {
-        _devices = std::make_unique<TwoDevices>();
-        QVERIFY2(_devices->start(seedStore), qPrintable(_devices->error()));
-        server().setStoreStock(TwoDevices::kStore, {{kCoffee, 40}});
-        _connection.setTextMain(ConnectingState::onlineText());
+        QVERIFY2(_online.start(seedStore, {{kCoffee, 40}}), qPrintable(_online.error()));
     }
-    void cleanup() {
-        _devices.reset();
-        _connection.setTextMain(ConnectingState::connectingText());
-        constants::clearUser();
-        DB::instance().close();
-    }
+    void cleanup() { _online.end(); }
 
     void oneIdPerPhoneOnEveryDevice_data() {
         QTest::addColumn<int>("counterWaitMs");
@@ -102,12 +94,12 @@ private slots:
         server().setAnswerDelay(QStringLiteral("addMainOrder"), 2500);
 
         // The other device's sale reaches the server first; its answer is held back.
-        QVERIFY(_devices->send(theirSale()) > 0);
+        QVERIFY(devices().send(theirSale()) > 0);
         // This device sells to a new phone in the same second, before that answer comes.
         FakeClock clock(kSecond);
         {
             CounterServices services;
-            services.connection = &_connection;
+            services.connection = &_online.connection();
             services.statistics = &_statistics;
             services.responseTimeoutMs = counterWaitMs;
             services.clock = &clock;
@@ -135,25 +127,25 @@ private slots:
 
         // A prize and a profile edit of the other device's customer, as its club and profile
         // send them (by the id the server and that device hold).
-        QVERIFY(_devices->send({{"type", "updateWinnersLottery"},
+        QVERIFY(devices().send({{"type", "updateWinnersLottery"},
                                 {"deviceId", TwoDevices::kOtherDevice},
                                 {"details", QVariantList{QVariantMap{{"userId", second},
                                                                      {"phone", kTheirPhone},
                                                                      {"discount", 1000}}}}}) > 0);
-        QVERIFY(_devices->send({{"type", "editStoreUser"},
+        QVERIFY(devices().send({{"type", "editStoreUser"},
                                 {"deviceId", TwoDevices::kOtherDevice},
                                 {"userId", second},
                                 {"name", "سارا کریمی"},
                                 {"address", "شیراز"}}) > 0);
-        QVERIFY(_devices->waitAppliedHere(lastNumber()));
-        QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));
+        QVERIFY(devices().waitAppliedHere(lastNumber()));
+        QVERIFY2(devices().waitAppliedOnOther(lastNumber()), qPrintable(devices().otherOutput()));
 
         const QString expected =
             QStringLiteral("%1=%2 1000 سارا کریمی شیراز; %3=%4 0  ")
                 .arg(kTheirPhone, QString::number(second), kOurPhone, QString::number(second + 1));
         QCOMPARE(customersOf(DB::instance().selectRows(kCustomers)), expected);
         bool ok = false;
-        const QList<QVariantMap> there = _devices->otherRows(kCustomers, {}, &ok);
+        const QList<QVariantMap> there = devices().otherRows(kCustomers, {}, &ok);
         QVERIFY(ok);
         QCOMPARE(customersOf(there), expected);
     }

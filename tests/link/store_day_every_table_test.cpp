@@ -1,35 +1,20 @@
 #include <QtTest>
 
-#include "constants.h"
-#include "bus/safe_background_service.h"
-#include "db/account_store.h"
 #include "db/customer_store.h"
 #include "db/db.h"
-#include "link/db_link_database.h"
-#include "link/server_link.h"
 #include "models/order_lines.h"
 #include "models/sale_customer_id.h"
-#include "server/server_program.h"
 #include "server/download_rows.h"
 #include "server/test_server.h"
-#include "services/http_client.h"
 #include "support/double_form_post.h"
-#include "support/store_sign_in.h"
-#include "support/test_env.h"
+#include "support/store_devices.h"
+#include "support/sale_messages.h"
 
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUuid>
 
-#include <csignal>
 #include <memory>
-#include <sys/prctl.h>
 
 // A café's whole day on three devices of the demo store (A is this process, B and C real
 // programs), with two devices that sign in later: D at midday and E at the end of the day, and A
@@ -40,7 +25,7 @@
 
 namespace {
 
-constexpr qint64 kStore = 7;
+constexpr qint64 kStore = StoreDevices::kStore;
 constexpr qint64 kEspresso = 101;
 constexpr qint64 kSugar = 102;  // sold by the kilo
 constexpr qint64 kCake = 103;
@@ -49,7 +34,7 @@ const QString kFirstNew = QStringLiteral("09125550001");
 const QString kSecondNew = QStringLiteral("09125550002");
 const QString kCreditPhone = QStringLiteral("09124444444");
 
-const QString kDeviceA = QStringLiteral("WIN_DeviceA_tester");
+const QString kDeviceA = StoreDevices::kThisDevice;
 const QString kDeviceB = QStringLiteral("WIN_DeviceB_tester");
 const QString kDeviceC = QStringLiteral("WIN_DeviceC_tester");
 
@@ -112,23 +97,9 @@ const QHash<QString, QHash<QString, QString>>& columnsByDownloadRule() {
     return columns;
 }
 
-DbLinkDatabase& linkDatabase() {
-    static DbLinkDatabase database;
-    return database;
-}
-
 QString compact(const QVariantMap& map) {
     return QString::fromUtf8(
         QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact));
-}
-
-QVariantMap objectOf(const QString& text) {
-    return QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap();
-}
-
-QVariantMap line(qint64 product, double count, qint64 price, qint64 off = 0) {
-    return {{"productId", product}, {"count", count},       {"basePrice", price},
-            {"off", off},           {"productionPrice", 0}, {"name", QString()}};
 }
 
 struct SaleMoment {
@@ -161,13 +132,6 @@ QVariantMap counterSale(const QString& payId, const QVariantList& lines, qint64 
             {"time", at.time}};
 }
 
-struct Program {
-    QString name;
-    QString folder;
-    std::unique_ptr<QProcess> process;
-    QString output;
-};
-
 // One table of one device: its key columns and its rows by key, each row as text per column.
 struct TableRows {
     QMap<QString, QVariantMap> rows;
@@ -178,186 +142,31 @@ struct TableRows {
 class StoreDayEveryTableTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<HttpClient> _http;
-    StoreFixture _store;
-    QString _folder;
-    std::vector<Program> _programs;
+    std::unique_ptr<StoreDevices> _devices;
 
     // ---- Devices ----
 
-    QString databaseOf(const QString& name) const {
-        return _folder + QLatin1Char('/') + name + QLatin1Char('/') + DB::kFileName;
-    }
-
-    // This process signs in to the store on the database in `name`: the download.
-    bool signInHere(const QString& name, bool fresh) {
-        if (ServerLink* link = desktopLink())
-            link->closeForLogout();
-        DB& db = DB::instance();
-        db.close();
-        if (!db.open(_folder + QLatin1Char('/') + name))
-            return false;
-        if (fresh && !AccountStore(db).clearDatabase())
-            return false;
-        constants::setDeviceId(kDeviceA);
-        if (constants::hasUser())
-            constants::clearUser();
-        return storesignin::byDownload(*_http, _store);
-    }
-
-    bool openHere(const QString& name) {
-        DB::instance().close();
-        return DB::instance().open(_folder + QLatin1Char('/') + name);
-    }
-
-    bool linkHere() {
-        initDesktopWebSocket(linkDatabase(), kDeviceA);
-        return QTest::qWaitFor(
-            [] { return desktopLink() && desktopLink()->desktopSocketConnected(); }, 10000);
-    }
-
-    // A device that signs in fresh: this process downloads into its folder, then a real program
-    // plays it from there; A takes its own database and link back.
-    bool signInLate(const QString& name, const QString& computer) {
-        return signInHere(name, true) && openHere(QStringLiteral("A")) && linkHere() &&
-               startProgram(name, computer);
-    }
-
-    bool startProgram(const QString& name, const QString& computer) {
-        Program program;
-        program.name = name;
-        program.folder = _folder + QLatin1Char('/') + name;
-        program.process = std::make_unique<QProcess>();
-        QProcess& process = *program.process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("SOLVANTA_DB_DIR", program.folder);
-        environment.insert("SOLVANTA_SITE_API", _server->baseAddress());
-        environment.insert("HOME", program.folder + QStringLiteral("/home"));
-        environment.insert("SOLVANTA_DOCUMENTS_DIR", program.folder + QStringLiteral("/documents"));
-        for (const char* unset : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                                  "SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT"})
-            environment.remove(QString::fromLatin1(unset));
-        environment.insert("COMPUTERNAME", computer);
-        environment.insert("USERNAME", "tester");
-        QDir().mkpath(program.folder + QStringLiteral("/home"));
-        QDir().mkpath(program.folder + QStringLiteral("/documents"));
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(program.folder);
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/solvanta"), {});
-        if (!process.waitForStarted(10000))
-            return false;
-        _programs.push_back(std::move(program));
-        Program& started = _programs.back();
-        return QTest::qWaitFor(
-                   [&] {
-                       started.output += QString::fromLocal8Bit(started.process->readAll());
-                       return started.process->state() != QProcess::Running ||
-                              started.output.contains(QLatin1String("Desktop WebSocket connected"));
-                   },
-                   90000) &&
-               started.process->state() == QProcess::Running;
-    }
-
-    bool copyHere(const QString& name) {
-        QDir().mkpath(_folder + QLatin1Char('/') + name);
-        return DB::instance().exec(QStringLiteral("VACUUM INTO ?"), {databaseOf(name)});
-    }
-
     QList<QVariantMap> rowsOn(const QString& device, const QString& sql) {
-        if (device == QLatin1String("A"))
-            return DB::instance().selectRows(sql);
-        QList<QVariantMap> rows;
-        const QString connectionName = QStringLiteral("day-") + QUuid::createUuid().toString();
-        {
-            QSqlDatabase connection =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            connection.setDatabaseName(databaseOf(device));
-            connection.setConnectOptions(
-                QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
-            if (connection.open()) {
-                QSqlQuery query(connection);
-                if (query.exec(sql)) {
-                    while (query.next()) {
-                        QVariantMap row;
-                        const QSqlRecord record = query.record();
-                        for (int i = 0; i < record.count(); ++i)
-                            row.insert(record.fieldName(i),
-                                       query.value(i).isNull() ? QVariant() : query.value(i));
-                        rows << row;
-                    }
-                }
-            }
-            connection.close();
-        }
-        QSqlDatabase::removeDatabase(connectionName);
-        return rows;
+        return _devices->rowsOn(device, sql);
     }
 
-    bool applied(const QString& device, qint64 number) {
-        return !rowsOn(device,
-                       QStringLiteral("SELECT id FROM TemporaryData WHERE id = %1").arg(number))
-                    .isEmpty();
-    }
-
-    QStringList devices() const {
-        QStringList names{QStringLiteral("A")};
-        for (const Program& program : _programs) names << program.name;
-        return names;
-    }
-
-    qint64 lastNumber() const {
-        const QList<TestServer::BacklogEntry> kept = _server->storedBroadcasts(kStore);
-        return kept.isEmpty() ? 0 : kept.last().id;
-    }
+    qint64 lastNumber() const { return _devices->lastNumber(); }
 
     // Every device applied the last broadcast and folded the sold lines it made.
     bool allCaughtUp() {
-        const qint64 last = lastNumber();
-        return QTest::qWaitFor(
-            [&] {
-                for (const QString& device : devices()) {
-                    if (!applied(device, last) ||
-                        rowsOn(device, "SELECT COUNT(*) AS n FROM SoldLinesPending")
-                                .value(0)
-                                .value("n")
-                                .toInt() > 0)
-                        return false;
-                }
-                return true;
-            },
-            90000);
+        return _devices->allCaughtUp([&](const QString& device) {
+            return rowsOn(device, "SELECT COUNT(*) AS n FROM SoldLinesPending")
+                       .value(0)
+                       .value("n")
+                       .toInt() <= 0;
+        });
     }
 
-    // Sends a message as a screen of `device` sends it (through A's link, in that device's
-    // name); the running number of its first answer once A applied it (0 when none came).
-    qint64 send(QVariantMap message, const QString& device = kDeviceA, int waitMs = 10000) {
-        if (!message.contains(QStringLiteral("deviceId")))
-            message.insert(QStringLiteral("deviceId"), device);
-        const qint64 before = lastNumber();
-        constants::newService().invoke(QStringLiteral("sendMessage"),
-                                       {{QStringLiteral("message"), compact(message)},
-                                        {QStringLiteral("deviceId"), kDeviceA}});
-        if (!QTest::qWaitFor([&] { return lastNumber() > before; }, waitMs))
-            return 0;
-        for (const TestServer::BacklogEntry& entry : _server->storedBroadcasts(kStore)) {
-            if (entry.id > before)
-                return QTest::qWaitFor([&] { return applied("A", entry.id); }, waitMs) ? entry.id
-                                                                                       : 0;
-        }
-        return 0;
+    qint64 send(const QVariantMap& message, const QString& device = kDeviceA, int waitMs = 10000) {
+        return _devices->send(message, device, waitMs);
     }
 
-    QVariantMap answerOf(qint64 number) const {
-        for (const TestServer::BacklogEntry& entry : _server->storedBroadcasts(kStore)) {
-            if (entry.id == number)
-                return entry.data;
-        }
-        return {};
-    }
+    QVariantMap answerOf(qint64 number) const { return _devices->answerOf(number); }
 
     // ---- Comparison ----
 
@@ -395,7 +204,7 @@ class StoreDayEveryTableTest : public QObject {
             // A product without a picture: the download writes no address, a broadcast the
             // pictures' base address alone; both are shown as none.
             if (table == QLatin1String("StoreProducts") &&
-                _server->baseAddress().startsWith(row.value("image").toString()))
+                _devices->server().baseAddress().startsWith(row.value("image").toString()))
                 row.insert("image", QString());
             QStringList parts;
             if (key.isEmpty()) {
@@ -446,7 +255,7 @@ class StoreDayEveryTableTest : public QObject {
         if (!allCaughtUp())
             differences << QStringLiteral("not every device applied number %1").arg(lastNumber());
         const QStringList tables = sharedTables();
-        for (const QString& device : devices()) {
+        for (const QString& device : _devices->devices()) {
             if (device == QLatin1String("A"))
                 continue;
             for (const QString& table : tables) differences << differencesWithA(device, table);
@@ -482,9 +291,10 @@ class StoreDayEveryTableTest : public QObject {
                 .value(0)
                 .value("n")
                 .toLongLong();
-        const QJsonObject summary = doublehttp::postForm(
-            *_server, "apis/init",
-            {{"code", _store.userCode}, {"phone", _store.phone}, {"sync_type", "summary"}});
+        const QJsonObject summary = doublehttp::postForm(_devices->server(), "apis/init",
+                                                         {{"code", _devices->store().userCode},
+                                                          {"phone", _devices->store().phone},
+                                                          {"sync_type", "summary"}});
         const qint64 turn = summary.value("currentTurn").toVariant().toLongLong();
         if (turn == lastGiven && turn > 0)
             return {};
@@ -502,41 +312,27 @@ class StoreDayEveryTableTest : public QObject {
 
     // The number a counter draws next: one after the last the store gave out.
     qint64 nextTurn() {
-        return testserver::lastTurn(_server->storeMemory(kStore), 0).toInteger() + 1;
+        return testserver::lastTurn(_devices->server().storeMemory(kStore), 0).toInteger() + 1;
     }
 
     // ---- The day ----
 
     qint64 placeOrder(const QList<orderlines::NewLine>& lines, const QString& table,
                       const QString& device) {
-        const qint64 n = send({{"type", "addNewWaitingInvoice"},
-                               {"allOrders", objectOf(orderlines::newOrderLinesText(lines))},
-                               {"number", ""},
-                               {"tableName", table}},
-                              device);
+        const qint64 n = send(salemessages::newTableOrder(lines, table), device);
         return answerOf(n).value("invoiceId").toLongLong();
     }
 
     qint64 checkout(qint64 order, const QVariantList& lines, const QString& phone,
                     const QString& device) {
-        return send({{"user", phone},
-                     {"activeSMS", false},
-                     {"allOrders", lines},
-                     {"off", 0},
-                     {"debt", 0},
-                     {"hasDept", false},
-                     {"clubOff", 0},
-                     {"deviceCode", "DV9"},
-                     {"newSeqId", 2},
-                     {"waitingInvoiceId", order},
-                     {"type", "addOrderToInvoices"}},
-                    device);
+        return send(salemessages::tableCheckout(order, lines, phone, 0, false), device);
     }
 
     // The morning, before D signs in: sales, orders, the purchases, the books and the staff.
     void morning(qint64* openOrder, qint64* laterOrder) {
-        QVERIFY(send(
-            counterSale("A-1", {line(kEspresso, 2, 1500), line(kSugar, 0.5, 2000)}, nextTurn())));
+        QVERIFY(send(counterSale(
+            "A-1", {salemessages::line(kEspresso, 2, 1500), salemessages::line(kSugar, 0.5, 2000)},
+            nextTurn())));
         const qint64 first = placeOrder({{kSugar, 0.5, 0}, {kEspresso, 1, 0}}, "3", kDeviceB);
         const qint64 second = placeOrder({{kCake, 1, 0}}, "4", kDeviceC);
         *openOrder = placeOrder({{kEspresso, 2, 0}}, "7", kDeviceA);
@@ -650,9 +446,11 @@ class StoreDayEveryTableTest : public QObject {
                       {"description", ""}},
                      kDeviceB));
         // B's order is checked out; a counter sale on C draws the next queue number.
+        QVERIFY(checkout(
+            first, {salemessages::line(kSugar, 0.75, 2000), salemessages::line(kEspresso, 1, 1600)},
+            "", kDeviceB));
         QVERIFY(
-            checkout(first, {line(kSugar, 0.75, 2000), line(kEspresso, 1, 1600)}, "", kDeviceB));
-        QVERIFY(send(counterSale("C-1", {line(kCake, 1, 49500)}, nextTurn()), kDeviceC));
+            send(counterSale("C-1", {salemessages::line(kCake, 1, 49500)}, nextTurn()), kDeviceC));
     }
 
     // The afternoon, between D's sign-in and the end of the day.
@@ -662,23 +460,23 @@ class StoreDayEveryTableTest : public QObject {
         const SaleMoment at = SaleMoment::now();
         const qint64 guess = salecustomer::idOf(at.date, at.time, 0);
         QVERIFY(allCaughtUp());
-        QVERIFY(openHere(QStringLiteral("B")));
+        QVERIFY(_devices->openHere(QStringLiteral("B")));
         const bool savedOnB =
             CustomerStore(DB::instance())
                 .addSaleCustomer(kSecondNew, "مشتری دوم", QString(), guess) != WriteResult::Failed;
-        QVERIFY(openHere(QStringLiteral("A")));
+        QVERIFY(_devices->openHere(QStringLiteral("A")));
         QVERIFY(savedOnB);
         QVERIFY(CustomerStore(DB::instance())
                     .addSaleCustomer(kFirstNew, "مشتری اول", QString(), guess) !=
                 WriteResult::Failed);
-        _server->setAnswerDelay(QStringLiteral("addMainOrder"), 2500);
-        const qint64 firstSale = send(counterSale("A-2", {line(kEspresso, 1, 1600)}, nextTurn(),
-                                                  kFirstNew, "مشتری اول", false, at),
+        _devices->server().setAnswerDelay(QStringLiteral("addMainOrder"), 2500);
+        const qint64 firstSale = send(counterSale("A-2", {salemessages::line(kEspresso, 1, 1600)},
+                                                  nextTurn(), kFirstNew, "مشتری اول", false, at),
                                       kDeviceA, 15000);
-        const qint64 secondSale = send(counterSale("B-2", {line(kEspresso, 1, 1600)}, nextTurn(),
-                                                   kSecondNew, "مشتری دوم", false, at),
+        const qint64 secondSale = send(counterSale("B-2", {salemessages::line(kEspresso, 1, 1600)},
+                                                   nextTurn(), kSecondNew, "مشتری دوم", false, at),
                                        kDeviceB, 15000);
-        _server->setAnswerDelay(QStringLiteral("addMainOrder"), 0);
+        _devices->server().setAnswerDelay(QStringLiteral("addMainOrder"), 0);
         QVERIFY(firstSale && secondSale);
         QVERIFY(allCaughtUp());
         // A's club page gives the first of them a prize, by the id A holds.
@@ -694,7 +492,7 @@ class StoreDayEveryTableTest : public QObject {
         // An offline sale of C uploaded, a credit sale to a new phone, C's order checked out.
         QVERIFY(send({{"type", "addPreMainInvoiceToMainInvoices"},
                       {"payId", "C-kept-1"},
-                      {"allOrders", QVariantList{line(kSugar, 1, 2000)}},
+                      {"allOrders", QVariantList{salemessages::line(kSugar, 1, 2000)}},
                       {"off", 0},
                       {"clubOff", 0},
                       {"user", ""},
@@ -706,42 +504,25 @@ class StoreDayEveryTableTest : public QObject {
                       {"date", SaleMoment::now().date},
                       {"time", SaleMoment::now().time}},
                      kDeviceC));
-        QVERIFY(send(
-            counterSale("C-2", {line(kEspresso, 2, 1600)}, nextTurn(), kCreditPhone, "نسیه", true),
-            kDeviceC));
-        QVERIFY(checkout(laterOrder, {line(kCake, 1, 49500)}, kMember, kDeviceC));
+        QVERIFY(send(counterSale("C-2", {salemessages::line(kEspresso, 2, 1600)}, nextTurn(),
+                                 kCreditPhone, "نسیه", true),
+                     kDeviceC));
+        QVERIFY(checkout(laterOrder, {salemessages::line(kCake, 1, 49500)}, kMember, kDeviceC));
     }
 
 private slots:
     void init() {
-        _folder = testenv::freshDir(QStringLiteral("store_day_every_table"));
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start());
-        _store = testserver::setUpProgramServer(*_server, {}, QDate::currentDate());
-        _server->addAccount(kStore, _store.userCode);
-        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
-        _http = std::make_unique<HttpClient>();
-        _http->setBaseAddress([this] { return _server->baseAddress(); });
+        _devices = std::make_unique<StoreDevices>(QStringLiteral("store_day_every_table"));
+        QVERIFY(_devices->started());
     }
-    void cleanup() {
-        for (Program& program : _programs) {
-            program.process->kill();
-            program.process->waitForFinished(10000);
-        }
-        _programs.clear();
-        if (ServerLink* link = desktopLink())
-            link->closeForLogout();
-        DB::instance().close();
-        _http.reset();
-        _server.reset();
-    }
+    void cleanup() { _devices.reset(); }
 
     void everyTableIsTheSameOnEveryDevice() {
-        QVERIFY(signInHere("A", false));
-        QVERIFY(copyHere("B") && copyHere("C"));
-        QVERIFY(linkHere());
-        QVERIFY(startProgram("B", "DeviceB"));
-        QVERIFY(startProgram("C", "DeviceC"));
+        QVERIFY(_devices->signInHere("A", false));
+        QVERIFY(_devices->copyHere("B") && _devices->copyHere("C"));
+        QVERIFY(_devices->linkHere());
+        QVERIFY(_devices->startProgram("B", "DeviceB"));
+        QVERIFY(_devices->startProgram("C", "DeviceC"));
         QVERIFY(allCaughtUp());
 
         qint64 openOrder = 0;
@@ -749,18 +530,18 @@ private slots:
         morning(&openOrder, &laterOrder);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(signInLate("D", "DeviceD"));
+        QVERIFY(_devices->signInLate("D", "DeviceD"));
         QStringList midday = differencesEverywhere();
         afternoon(laterOrder);
         if (QTest::currentTestFailed())
             return;
         // A signs out and in again, and E signs in fresh at the end of the day.
-        QVERIFY(signInHere("A", true));
-        QVERIFY(linkHere());
-        QVERIFY(signInLate("E", "DeviceE"));
+        QVERIFY(_devices->signInHere("A", true));
+        QVERIFY(_devices->linkHere());
+        QVERIFY(_devices->signInLate("E", "DeviceE"));
         QVERIFY(allCaughtUp());
         // The order open since the morning is checked out on B.
-        QVERIFY(checkout(openOrder, {line(kEspresso, 2, 1600)}, "", kDeviceB));
+        QVERIFY(checkout(openOrder, {salemessages::line(kEspresso, 2, 1600)}, "", kDeviceB));
 
         QStringList differences =
             differencesEverywhere() + repeatedQueueNumbers() + staleQueueNumber();

@@ -4,14 +4,8 @@
 #include "constants.h"
 #include "db/db.h"
 #include "db/product_store.h"
-#include "link/db_link_database.h"
-#include "link/server_link.h"
-#include "platform/documents_folder.h"
 #include "platform/print_service.h"
 #include "route/navigator.h"
-#include "route/view_factory.h"
-#include "screens/auth/auth_ports.h"
-#include "screens/entry_point/entry_pages.h"
 #include "screens/entry_point/entry_point.h"
 #include "screens/invoice/counter/counter_tabs.h"
 #include "screens/invoice/counter/customer_card.h"
@@ -25,17 +19,11 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 #include "services/held_invoices_service.h"
-#include "services/http_client.h"
-#include "services/init_download.h"
-#include "services/product_redownload.h"
 #include "support/next_dialog.h"
-#include "support/recording_access_gate.h"
 #include "support/shown_texts.h"
-#include "support/store_sign_in.h"
-#include "support/test_env.h"
+#include "support/window_device.h"
 #include "ui/dialog_file_selector.h"
 #include "ui/qt_print_service.h"
-#include "ui/root_view.h"
 #include "util/work_progress.h"
 
 #include <QApplication>
@@ -124,46 +112,21 @@ Q_DECLARE_METATYPE(Site)
 class SessionEndUnderDialogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<QMainWindow> _window;
-    std::shared_ptr<RecordingPrintService> _printed;
-    RecordingAccessGate _gate;
-    DbLinkDatabase _linkDatabase;
-    QString _documents;
+    WindowDevice _device;
     StoreFixture _store;
     bool _ended = false;
     QPointer<QTimer> _poll;
 
-    bool signIn() {
-        InitDownloadPorts ports = defaultAuthPorts(DB::instance()).downloadPorts(_window.get());
-        ports.startLink = [] { linkFollowStoredAccount(); };
-        if (!storesignin::byDownload(HttpClient::instance(), _store, ports)) {
-            return false;
-        }
-        Navigator::root()->pushNamedAndRemoveAll(QStringLiteral("entry_point"));
-        return QTest::qWaitFor(
-            [] { return desktopLink() && desktopLink()->desktopSocketConnected(); }, 10000);
-    }
-
     template <typename Page>
     Page* shellPage(const char* viewName) {
-        auto* shell = _window->findChild<EntryPoint*>();
-        for (int i = 0; shell && i < entry_pages::kCount; ++i) {
-            if (entry_pages::page(i).viewName == QLatin1String(viewName)) {
-                shell->selectPage(i);
-            }
-        }
+        _device.selectPage(QLatin1String(viewName));
         QTest::qWait(50);
-        return _window->findChild<Page*>();
+        return _device.window()->findChild<Page*>();
     }
 
     // The counter as F2 opens it over the shell, with one line.
     SearchedBarcode* counterWithALine() {
-        QWidget* view =
-            viewfactory::createPushed(DB::instance(), QStringLiteral("SearchedBarcode"), {});
-        Navigator::root()->push(QStringLiteral("SearchedBarcode"), view);
-        auto* counter = qobject_cast<SearchedBarcode*>(view);
-        QTest::qWait(100);
+        SearchedBarcode* counter = _device.openCounter();
         const std::optional<StoreProducts> cake = ProductStore(DB::instance()).getProductById(103);
         if (!counter || !cake || !counter->state().addProduct(*cake)) {
             return nullptr;
@@ -175,9 +138,9 @@ class SessionEndUnderDialogsTest : public QObject {
     // A key as the person types it on the window.
     void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
-        QApplication::sendEvent(_window->windowHandle(), &press);
+        QApplication::sendEvent(_device.window()->windowHandle(), &press);
         QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-        QApplication::sendEvent(_window->windowHandle(), &release);
+        QApplication::sendEvent(_device.window()->windowHandle(), &release);
     }
 
     // Once a dialog is up, the owner ends the store's sessions on another device (the double
@@ -193,57 +156,29 @@ class SessionEndUnderDialogsTest : public QObject {
             poll->stop();
             poll->deleteLater();
             _ended = true;
-            testserver::HttpState::of(*_server).storeByPhone(_store.phone)->userCode =
-                _server->endSessions(_store.userId);
+            TestServer& server = _device.server();
+            testserver::HttpState::of(server).storeByPhone(_store.phone)->userCode =
+                server.endSessions(_store.userId);
         });
         poll->start();
     }
 
 private slots:
-    void initTestCase() {
-        _gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
-    }
-
     void init() {
-        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("dialogs-at-end"))));
-        _documents = testenv::freshDir(QStringLiteral("dialogs-at-end-documents"));
-        DocumentsFolder::setOverride(_documents);
-        _printed = std::make_shared<RecordingPrintService>();
-        PrintService::setInstance(_printed);
-        HeldInvoicesService::instance().resetForTests();
-        ProductReDownload::lastProductSync().reset();
-        constants::clearUser();
         _ended = false;
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start(0));
+        QVERIFY(_device.start(QStringLiteral("dialogs-at-end")));
         _store = StoreFixture::small(QDate::currentDate());
-        testserver::HttpState& routes = testserver::HttpState::of(*_server);
+        testserver::HttpState& routes = testserver::HttpState::of(_device.server());
         routes.addStore(_store);
         routes.setFixedCode(QStringLiteral("4821"));
-        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
-        HttpClient::instance().setBaseAddress([this] { return _server->baseAddress(); });
-        initDesktopWebSocket(_linkDatabase, QStringLiteral("WIN_COUNTER-1_sara"));
-        _window = std::make_unique<QMainWindow>();
-        _window->resize(1400, 900);
-        showRootView(_window.get());
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _device.showWindow({1400, 900});
+        QVERIFY(QTest::qWaitForWindowExposed(_device.window()));
     }
 
     void cleanup() {
         // A row that failed before its dialog showed leaves no watch for the next row.
         delete _poll;
-        _window.reset();
-        if (ServerLink* link = desktopLink()) {
-            link->closeForLogout();
-        }
-        HeldInvoicesService::instance().resetForTests();
-        DocumentsFolder::setOverride(QString());
-        PrintService::setInstance(nullptr);
-        _printed.reset();
-        constants::clearUser();
-        _server.reset();
-        DB::instance().close();
+        _device.stop();
     }
 
     void theStartScreenShowsWithNothingOfTheStore_data() {
@@ -263,7 +198,7 @@ private slots:
     }
     void theStartScreenShowsWithNothingOfTheStore() {
         QFETCH(Site, site);
-        QVERIFY(signIn());
+        QVERIFY(_device.signIn(_store));
         const QStringList pdfsBefore =
             pdfFilesIn(QDir::homePath()) + pdfFilesIn(QDir::currentPath());
         bool prizeAnswered = false;
@@ -294,7 +229,7 @@ private slots:
                 QTRY_COMPARE(HeldInvoicesService::instance().heldCount(), 1);
                 type(Qt::Key_H, Qt::ControlModifier);
                 QPushButton* remove = nullptr;
-                QTRY_VERIFY((remove = _window->findChild<QPushButton*>(
+                QTRY_VERIFY((remove = _device.window()->findChild<QPushButton*>(
                                  QStringLiteral("heldDelete"))) != nullptr);
                 endSessionsOnceADialogShows();
                 remove->click();
@@ -387,22 +322,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!constants::hasUser(), 10000);
         // The start screen, and nothing of the store over it.
         QTRY_VERIFY(!dialogShown());
-        QTRY_VERIFY(!_window->findChild<EntryPoint*>());
+        QTRY_VERIFY(!_device.window()->findChild<EntryPoint*>());
         QTRY_COMPARE(Navigator::root()->routeNames().size(), 1);
         const QString route = Navigator::root()->routeNames().first();
         QVERIFY2(route == QLatin1String("/") || route == QLatin1String("/home"), qPrintable(route));
-        QVERIFY(!_window->findChild<SearchedBarcode*>());
-        QVERIFY(!_window->findChild<LotteryConfettiDialog*>());
+        QVERIFY(!_device.window()->findChild<SearchedBarcode*>());
+        QVERIFY(!_device.window()->findChild<LotteryConfettiDialog*>());
 
         // Nothing of the store is printed, shown or written afterwards.
-        const QStringList documents = filesOf(_documents);
+        const QStringList documents = filesOf(_device.documents());
         QTest::qWait(1500);
         QVERIFY(!dialogShown());
-        QCOMPARE(filesOf(_documents), documents);
-        QCOMPARE(_printed->jobs.size(), 0);
+        QCOMPARE(filesOf(_device.documents()), documents);
+        QCOMPARE(_device.printed().jobs.size(), 0);
         QCOMPARE(pdfFilesIn(QDir::homePath()) + pdfFilesIn(QDir::currentPath()), pdfsBefore);
         QVERIFY(!prizeAnswered);
-        const QStringList shown = showntexts::foundIn(showntexts::of(_window.get()), kStoreTexts);
+        const QStringList shown =
+            showntexts::foundIn(showntexts::of(_device.window()), kStoreTexts);
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
         QCOMPARE(DB::instance().selectValue(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(),
                  0);
@@ -411,7 +347,7 @@ private slots:
     // Work the store asked for and that ends after it left: a long task stops and ends as not
     // done, and a print or shared PDF is refused without a dialog.
     void workOfAStoreThatLeftDoesNothing() {
-        BackgroundWork work(_window.get(), QStringLiteral("کار"));
+        BackgroundWork work(_device.window(), QStringLiteral("کار"));
         const std::shared_ptr<WorkProgress> progress = work.progress();
         QSignalSpy finished(&work, &BackgroundWork::finished);
         work.start([progress] {

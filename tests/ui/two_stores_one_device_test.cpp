@@ -2,16 +2,9 @@
 #include "db/customer_store.h"
 #include "db/db.h"
 #include "db/product_store.h"
-#include "link/db_link_database.h"
-#include "link/server_link.h"
-#include "platform/documents_folder.h"
-#include "platform/print_service.h"
 #include "route/navigator.h"
-#include "route/view_factory.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/server_sign_out.h"
-#include "screens/auth/auth_ports.h"
-#include "screens/entry_point/entry_pages.h"
 #include "screens/entry_point/entry_point.h"
 #include "screens/invoice/counter/counter_tabs.h"
 #include "screens/invoice/counter/searched_barcode.h"
@@ -23,15 +16,11 @@
 #include "server/test_server.h"
 #include "services/held_invoices_service.h"
 #include "services/http_client.h"
-#include "services/init_download.h"
 #include "services/product_redownload.h"
 #include "support/next_dialog.h"
-#include "support/recording_access_gate.h"
 #include "support/recording_messages.h"
 #include "support/shown_texts.h"
-#include "support/store_sign_in.h"
-#include "support/test_env.h"
-#include "ui/root_view.h"
+#include "support/window_device.h"
 
 #include <QDialog>
 #include <QDir>
@@ -72,40 +61,13 @@ Q_DECLARE_METATYPE(SignOutPath)
 class TwoStoresOneDeviceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestServer> _server;
-    std::unique_ptr<QMainWindow> _window;
-    RecordingAccessGate _gate;
-    DbLinkDatabase _linkDatabase;
-    QString _documents;
+    WindowDevice _device;
     StoreFixture _store7;
     StoreFixture _store8;
 
-    bool signIn(const StoreFixture& store) {
-        InitDownloadPorts ports = defaultAuthPorts(DB::instance()).downloadPorts(_window.get());
-        ports.startLink = [] { linkFollowStoredAccount(); };
-        if (!storesignin::byDownload(HttpClient::instance(), store, ports)) {
-            return false;
-        }
-        Navigator::root()->pushNamedAndRemoveAll(QStringLiteral("entry_point"));
-        return QTest::qWaitFor(
-            [&] { return desktopLink() && desktopLink()->desktopSocketConnected(); }, 10000);
-    }
-
-    EntryPoint* shell() const { return _window->findChild<EntryPoint*>(); }
-
-    // The counter as F2 opens it over the shell.
-    SearchedBarcode* openCounter() {
-        QWidget* view =
-            viewfactory::createPushed(DB::instance(), QStringLiteral("SearchedBarcode"), {});
-        Navigator::root()->push(QStringLiteral("SearchedBarcode"), view);
-        auto* counter = qobject_cast<SearchedBarcode*>(view);
-        QTest::qWait(100);
-        return counter;
-    }
-
     void closeCounter() {
         Navigator::root()->pop();
-        QTRY_VERIFY(!_window->findChild<SearchedBarcode*>());
+        QTRY_VERIFY(!_device.window()->findChild<SearchedBarcode*>());
     }
 
     bool add(SearchedBarcode* counter, qint64 productId) {
@@ -116,12 +78,8 @@ class TwoStoresOneDeviceTest : public QObject {
 
     // The report's rows once read, as shown.
     QString reportRows() {
-        for (int i = 0; i < entry_pages::kCount; ++i) {
-            if (entry_pages::page(i).viewName == QLatin1String("SaleDetailReport")) {
-                shell()->selectPage(i);
-            }
-        }
-        auto* report = _window->findChild<SaleDetailReport*>();
+        _device.selectPage(QStringLiteral("SaleDetailReport"));
+        auto* report = _device.window()->findChild<SaleDetailReport*>();
         if (!report) {
             return QStringLiteral("<no report>");
         }
@@ -135,28 +93,14 @@ class TwoStoresOneDeviceTest : public QObject {
 
     // The settings page, as the person opens it from the side bar.
     Settings* settingsPage() {
-        for (int i = 0; i < entry_pages::kCount; ++i) {
-            if (entry_pages::page(i).viewName == QLatin1String("Settings")) {
-                shell()->selectPage(i);
-            }
-        }
+        _device.selectPage(QStringLiteral("Settings"));
         QTest::qWait(50);
-        return _window->findChild<Settings*>();
-    }
-
-    QString openEveryPage() {
-        QString shown;
-        for (int i = 0; i < entry_pages::kCount; ++i) {
-            shell()->selectPage(i);
-            QTest::qWait(60);
-            shown += showntexts::of(_window.get());
-        }
-        return shown;
+        return _device.window()->findChild<Settings*>();
     }
 
     // The tabs file of an account as it lies in the documents folder.
     QByteArray tabsFile(qint64 account) const {
-        QFile file(QDir(_documents)
+        QFile file(QDir(_device.documents())
                        .filePath(account > 0
                                      ? QStringLiteral("solvanta_active_tabs_%1.json").arg(account)
                                      : QStringLiteral("solvanta_active_tabs.json")));
@@ -164,48 +108,19 @@ class TwoStoresOneDeviceTest : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        _gate.answer = [](AccessFlag) { return FlagAnswer::Granted; };
-    }
-
     void init() {
-        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("two-stores"))));
-        _documents = testenv::freshDir(QStringLiteral("two-stores-documents"));
-        DocumentsFolder::setOverride(_documents);
-        PrintService::setInstance(std::make_shared<RecordingPrintService>());
-        HeldInvoicesService::instance().resetForTests();
-        ProductReDownload::lastProductSync().reset();
-        constants::clearUser();
-        _server = std::make_unique<TestServer>();
-        QVERIFY(_server->start(0));
+        QVERIFY(_device.start(QStringLiteral("two-stores")));
         // The report reads the last 31 days of today: the stores' sales are today's.
         _store7 = StoreFixture::small(QDate::currentDate());
         _store8 = secondstore::fixture(QDate::currentDate());
-        testserver::HttpState& routes = testserver::HttpState::of(*_server);
+        testserver::HttpState& routes = testserver::HttpState::of(_device.server());
         routes.addStore(_store7);
         routes.addStore(_store8);
         routes.setFixedCode(QStringLiteral("4821"));
-        qputenv("SOLVANTA_SITE_API", _server->baseAddress().toUtf8());
-        HttpClient::instance().setBaseAddress([this] { return _server->baseAddress(); });
-        initDesktopWebSocket(_linkDatabase, QStringLiteral("WIN_COUNTER-1_sara"));
-        _window = std::make_unique<QMainWindow>();
-        _window->resize(1400, 900);
-        showRootView(_window.get());
-        _window->show();
+        _device.showWindow({1400, 900});
     }
 
-    void cleanup() {
-        _window.reset();
-        if (ServerLink* link = desktopLink()) {
-            link->closeForLogout();
-        }
-        HeldInvoicesService::instance().resetForTests();
-        DocumentsFolder::setOverride(QString());
-        PrintService::setInstance(nullptr);
-        constants::clearUser();
-        _server.reset();
-        DB::instance().close();
-    }
+    void cleanup() { _device.stop(); }
 
     void nothingOfOneStoreReachesTheOther_data() {
         QTest::addColumn<SignOutPath>("path");
@@ -219,8 +134,8 @@ private slots:
         RecordingMessages messages;
 
         // ---- Store 7: two tabs, a customer, a parked invoice, its report, a re-download ----
-        QVERIFY(signIn(_store7));
-        SearchedBarcode* counter = openCounter();
+        QVERIFY(_device.signIn(_store7));
+        SearchedBarcode* counter = _device.openCounter();
         QVERIFY(counter);
         QVERIFY(add(counter, 103));  // its cake: store 8 has a product of that id
         counter->state().setCustomerPhoneText(kMaryamPhone);
@@ -247,12 +162,13 @@ private slots:
         messages.shown.clear();
 
         // ---- The sign-out ----
-        testserver::HttpState& routes = testserver::HttpState::of(*_server);
+        testserver::HttpState& routes = testserver::HttpState::of(_device.server());
         HttpClient owner;  // the other device of store 7
-        owner.setBaseAddress([this] { return _server->baseAddress(); });
+        owner.setBaseAddress([this] { return _device.server().baseAddress(); });
         switch (path) {
             case SignOutPath::EndedSession:
-                routes.storeByPhone(_store7.phone)->userCode = _server->endSessions(_store7.userId);
+                routes.storeByPhone(_store7.phone)->userCode =
+                    _device.server().endSessions(_store7.userId);
                 break;
             case SignOutPath::PersonSignsOut: {
                 auto* settings = settingsPage();
@@ -277,8 +193,8 @@ private slots:
             }
         }
         QTRY_VERIFY_WITH_TIMEOUT(!constants::hasUser(), 10000);
-        QTRY_VERIFY(!_window->findChild<EntryPoint*>());
-        QTRY_VERIFY(!_window->findChild<SearchedBarcode*>());
+        QTRY_VERIFY(!_device.window()->findChild<EntryPoint*>());
+        QTRY_VERIFY(!_device.window()->findChild<SearchedBarcode*>());
         _store7.userCode = routes.storeByPhone(_store7.phone)->userCode;
         // The sign-out showed no card about store 7's lines; its tabs are its own file's.
         for (const ShownMessage& shown : messages.shown) {
@@ -289,8 +205,8 @@ private slots:
                  tabsFile(_store7.userId).constData());
 
         // ---- Store 8 ----
-        QVERIFY(signIn(_store8));
-        counter = openCounter();
+        QVERIFY(_device.signIn(_store8));
+        counter = _device.openCounter();
         QVERIFY(counter);
         QCOMPARE(counter->tabs()->invoiceTabs().size(), 1);
         QVERIFY(counter->state().cartItems().isEmpty());
@@ -308,10 +224,11 @@ private slots:
         counter->state().setCustomerPhoneText(kSharedPhone);
         QVERIFY(counter->state().takeCustomerByExactPhone(kSharedPhone));
         QCOMPARE(counter->state().customerName(), QStringLiteral("نرگس"));
-        _server->clearReceived();
+        _device.server().clearReceived();
         counter->state().approveFactor();
         QTRY_VERIFY_WITH_TIMEOUT(counter->printSheet(), 10000);
-        const QList<QVariantMap> sent = _server->receivedOfType(QStringLiteral("addMainOrder"));
+        const QList<QVariantMap> sent =
+            _device.server().receivedOfType(QStringLiteral("addMainOrder"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().value(QStringLiteral("user")).toString(), kSharedPhone);
         QCOMPARE(sent.first().value(QStringLiteral("userName")).toString(), QStringLiteral("نرگس"));
@@ -334,14 +251,14 @@ private slots:
         QVERIFY2(!rows.contains(QStringLiteral("نگار")), qPrintable(rows));
         // Store 8 never ran the re-download: it is not made to wait for store 7's.
         QVERIFY(!ProductReDownload::lastProductSync());
-        const QStringList leaked = store7TextsIn(openEveryPage());
+        const QStringList leaked = store7TextsIn(_device.openEveryPage());
         QVERIFY2(leaked.isEmpty(), qPrintable(leaked.join(QStringLiteral(", "))));
 
         // ---- Store 7 again: its tabs and its parked invoice ----
-        signOutToStart(DB::instance(), _window.get());
+        signOutToStart(DB::instance(), _device.window());
         QTRY_VERIFY(!constants::hasUser());
-        QVERIFY(signIn(_store7));
-        counter = openCounter();
+        QVERIFY(_device.signIn(_store7));
+        counter = _device.openCounter();
         QVERIFY(counter);
         QCOMPARE(counter->tabs()->invoiceTabs().size(), 2);
         QCOMPARE(HeldInvoicesService::instance().heldCount(), 1);

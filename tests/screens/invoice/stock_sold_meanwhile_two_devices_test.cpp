@@ -19,8 +19,10 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "services/cart.h"
 #include "support/broadcast_fixture.h"
+#include "support/last_broadcast.h"
 #include "support/recording_messages.h"
 #include "support/table_order_services.h"
+#include "support/table_order_sheets.h"
 #include "support/two_devices.h"
 
 // Coffee sold on the store's other device after a sheet was opened here: the table checkout and
@@ -101,10 +103,6 @@ private slots:
         TwoDevices devices;
         QVERIFY2(devices.start(seedStore), qPrintable(devices.error()));
         devices.server().setStoreStock(TwoDevices::kStore, {{kCoffee, 10.0}});
-        const auto appliedOnBoth = [&devices] {
-            const qint64 last = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
-            return devices.waitAppliedHere(last) && devices.waitAppliedOnOther(last);
-        };
         ConnectingState connection;
         connection.setTextMain(ConnectingState::onlineText());
         InvoiceState invoices;
@@ -115,13 +113,7 @@ private slots:
         RecordingMessages shown;
         TableOrderServices services =
             tableOrderServices(connection, invoices, products, {QStringLiteral("5")});
-        services.openSheet = [&](QWidget*, QWidget* view, double,
-                                 std::function<void(const QVariant&)>) {
-            view->setParent(&window);
-            sheets.append(view);
-        };
-        services.openPrintSheet = [](QWidget*, const PrintFactorData&,
-                                     std::function<void()> closed) { closed(); };
+        openSheetsIn(services, window, sheets);
 
         // Table 5 orders two coffees: the order reserves them (10 -> 8).
         AddStoreNewInvoice order(DB::instance(), services);
@@ -131,12 +123,12 @@ private slots:
         order.typed(0, QStringLiteral("2"));
         order.submit();
         QTRY_COMPARE_WITH_TIMEOUT(ordered.size(), 1, 10000);
-        QVERIFY(appliedOnBoth());
+        QVERIFY(lastBroadcastAppliedOnBoth(devices));
         QCOMPARE(bfix::value(kStockQuery).toDouble(), 8.0);
         const qint64 orderId = invoices.invoices().first().id;
         TablesOrder page(DB::instance(), services);
         QVERIFY(page.approveNow(orderId));
-        QVERIFY(appliedOnBoth());
+        QVERIFY(lastBroadcastAppliedOnBoth(devices));
 
         // The checkout opens with 8 in stock and the order's 2: the line may take 10.
         page.registerOrder(orderId);
@@ -157,7 +149,7 @@ private slots:
         checkout->typed(0, QStringLiteral("7"));
         checkout->finalSubmit();
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 15000);
-        QVERIFY(appliedOnBoth());
+        QVERIFY(lastBroadcastAppliedOnBoth(devices));
         QCOMPARE(bfix::value(kStockQuery).toDouble(), 0.0);
         QCOMPARE(devices.otherValue(kStockQuery).toDouble(), 0.0);
         const QJsonArray sold =

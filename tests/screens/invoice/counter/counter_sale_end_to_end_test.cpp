@@ -21,9 +21,10 @@
 #include "services/sync_service.h"
 #include "support/broadcast_fixture.h"
 #include "support/fast_sync.h"
+#include "support/last_broadcast.h"
 #include "support/shown_counter.h"
 #include "support/test_env.h"
-#include "support/two_devices.h"
+#include "support/online_two_devices.h"
 #include "db/product_store.h"
 #include "db/settings_store.h"
 
@@ -49,26 +50,25 @@ int count(const QString& sql) {
 
 class CounterSaleEndToEndTest : public QObject {
     Q_OBJECT
-    std::unique_ptr<TwoDevices> _devices;
-    ConnectingState _connection;
+    OnlineTwoDevices _online;
+
+    TwoDevices& devices() { return _online.devices(); }
 
     CounterServices services(StatisticsProvider* statistics, int timeoutMs = 4000) {
         CounterServices s;
-        s.connection = &_connection;
+        s.connection = &_online.connection();
         s.statistics = statistics;
         s.responseTimeoutMs = timeoutMs;
         return s;
     }
-    qint64 lastNumber() {
-        return _devices->server().storedBroadcasts(TwoDevices::kStore).last().id;
-    }
+    qint64 lastNumber() { return lastBroadcastNumber(devices()); }
     // The other device has applied everything the store broadcast: its invoices (registered,
     // each once) and its stock of product 1; its figures count the invoices as today's.
     void checkOtherDevice(const QList<qint64>& invoices, double stock) {
-        QVERIFY(_devices->waitAppliedHere(lastNumber()));
-        QVERIFY2(_devices->waitAppliedOnOther(lastNumber()), qPrintable(_devices->otherOutput()));
+        QVERIFY(devices().waitAppliedHere(lastNumber()));
+        QVERIFY2(devices().waitAppliedOnOther(lastNumber()), qPrintable(devices().otherOutput()));
         bool ok = false;
-        const auto rows = _devices->otherRows(
+        const auto rows = devices().otherRows(
             QStringLiteral("SELECT id, isRegistered, date, finalPrice FROM StoreMainInvoices "
                            "ORDER BY id"),
             {}, &ok);
@@ -82,7 +82,7 @@ class CounterSaleEndToEndTest : public QObject {
         }
         QCOMPARE(ids, invoices);
         const auto stockRows =
-            _devices->otherRows(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 1"));
+            devices().otherRows(QStringLiteral("SELECT count FROM StoreProducts WHERE id = 1"));
         QCOMPARE(stockRows.value(0).value("count").toDouble(), stock);
         const SalesFigures today =
             StatisticsProvider::compute(figures, QDateTime::currentDateTime());
@@ -91,17 +91,9 @@ class CounterSaleEndToEndTest : public QObject {
 
 private slots:
     void init() {
-        _devices = std::make_unique<TwoDevices>();
-        QVERIFY2(_devices->start(seedStore), qPrintable(_devices->error()));
-        _devices->server().setStoreStock(TwoDevices::kStore, {{1, 10.0}, {2, 4.0}});
-        _connection.setTextMain(ConnectingState::onlineText());
+        QVERIFY2(_online.start(seedStore, {{1, 10.0}, {2, 4.0}}), qPrintable(_online.error()));
     }
-    void cleanup() {
-        _devices.reset();
-        _connection.setTextMain(ConnectingState::connectingText());
-        constants::clearUser();
-        DB::instance().close();
-    }
+    void cleanup() { _online.end(); }
 
     // This device's counter confirms a two-line sale: the print sheet shows the server's id, and
     // the other device holds the invoice under that id with its stock lowered.
@@ -140,7 +132,7 @@ private slots:
         // On A: the invoice under the server's id, the stock the double computed.
         QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
         QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 7.0);
-        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
+        QCOMPARE(devices().server().storeStock(TwoDevices::kStore).value(1), 7.0);
         // The sheet closes: the invoice is emptied for the next sale.
         counter->printSheet()->closeWith();
         QTRY_VERIFY(counter->state().cartItems().isEmpty());
@@ -189,13 +181,13 @@ private slots:
         QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(typed, refused);
 
-        const int broadcastsBefore = _devices->server().storedBroadcasts(TwoDevices::kStore).size();
+        const int broadcastsBefore = devices().server().storedBroadcasts(TwoDevices::kStore).size();
         QTest::mouseClick(counter->approveButton(), Qt::LeftButton);
         QTest::keyClick(counter, Qt::Key_F9);
         QTest::qWait(300);
         QVERIFY(!counter->printSheet());
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 0);
-        QCOMPARE(_devices->server().storedBroadcasts(TwoDevices::kStore).size(), broadcastsBefore);
+        QCOMPARE(devices().server().storedBroadcasts(TwoDevices::kStore).size(), broadcastsBefore);
         QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 10.0);
 
         QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
@@ -213,7 +205,7 @@ private slots:
     // Sales stored while the link is down reach both devices exactly once when it returns.
     void offlineSalesUploadedOnce() {
         // The counter sees the link down.
-        _connection.setTextMain(ConnectingState::connectingText());
+        _online.connection().setTextMain(ConnectingState::connectingText());
         StatisticsProvider statistics;
         for (int sale = 0; sale < 2; ++sale) {
             SearchedBarcodeState state(services(&statistics));
@@ -227,9 +219,9 @@ private slots:
         QCOMPARE(ProductStore(DB::instance()).getProductCount(1).value(), 6.0);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 0"), 2);
 
-        QVERIFY(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
+        QVERIFY(devices().server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
         // The link is back: the uploader sends both.
-        _connection.setTextMain(ConnectingState::onlineText());
+        _online.connection().setTextMain(ConnectingState::onlineText());
         SyncService sync(defaultSyncBackend(), fastSync());
         std::optional<SyncResult> result;
         sync.syncAllPending([&](const SyncResult& r) { result = r; });
@@ -238,10 +230,10 @@ private slots:
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE isRegistered = 1"), 2);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 2);
         const auto uploads =
-            _devices->server().receivedOfType(QStringLiteral("addPreMainInvoiceToMainInvoices"));
+            devices().server().receivedOfType(QStringLiteral("addPreMainInvoiceToMainInvoices"));
         QCOMPARE(uploads.size(), 2);
         QVERIFY(uploads.at(0).value("payId") != uploads.at(1).value("payId"));
-        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 6.0);
+        QCOMPARE(devices().server().storeStock(TwoDevices::kStore).value(1), 6.0);
 
         checkOtherDevice({1000, 1001}, 6.0);
     }
@@ -274,7 +266,7 @@ private slots:
             QVERIFY(state.cartItems().isEmpty());
         }
         // Nothing was sold while it was parked.
-        QVERIFY(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
+        QVERIFY(devices().server().receivedOfType(QStringLiteral("addMainOrder")).isEmpty());
 
         held.resetForTests();  // as after a restart: the parked file is read again
         SearchedBarcodeState state(services(&statistics));
@@ -293,11 +285,11 @@ private slots:
         state.approveFactor();
         QTRY_VERIFY(state.isPrinting());
         state.printSheetClosed();
-        QCOMPARE(_devices->server().receivedOfType(QStringLiteral("addMainOrder")).size(), 1);
+        QCOMPARE(devices().server().receivedOfType(QStringLiteral("addMainOrder")).size(), 1);
         QCOMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices"), 1);
         QCOMPARE(count("SELECT isRegistered FROM StoreMainInvoices WHERE id = 1000"), 1);
-        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(1), 7.0);
-        QCOMPARE(_devices->server().storeStock(TwoDevices::kStore).value(2), 3.0);
+        QCOMPARE(devices().server().storeStock(TwoDevices::kStore).value(1), 7.0);
+        QCOMPARE(devices().server().storeStock(TwoDevices::kStore).value(2), 3.0);
         // The parked file no longer holds it, for this process and the next.
         held.resetForTests();
         held.init();
@@ -319,7 +311,7 @@ private slots:
     }
     void lateAnswers() {
         QFETCH(QString, mode);
-        TestServer& server = _devices->server();
+        TestServer& server = devices().server();
         if (mode == QLatin1String("withheld")) {
             server.setEchoMode(TestServer::EchoMode::Withhold);
         } else {
@@ -358,7 +350,7 @@ private slots:
         QTRY_COMPARE(count("SELECT COUNT(*) FROM StoreMainInvoices WHERE id = 1000 AND "
                            "isRegistered = 1"),
                      1);
-        QVERIFY(_devices->waitAppliedHere(lastNumber()));
+        QVERIFY(devices().waitAppliedHere(lastNumber()));
         // Nothing left for the uploader; a run now sends nothing.
         std::optional<SyncResult> again;
         sync.syncAllPending([&](const SyncResult& r) { again = r; });

@@ -17,9 +17,11 @@
 #include "screens/invoice/counter/voice_listening_dialog.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "support/broadcast_fixture.h"
+#include "support/last_broadcast.h"
 #include "support/recording_messages.h"
 #include "support/recording_speech_recognition.h"
 #include "support/table_order_services.h"
+#include "support/table_order_sheets.h"
 #include "support/test_env.h"
 #include "support/two_devices.h"
 #include "db/product_store.h"
@@ -62,10 +64,6 @@ private slots:
     void dictatedLinesReachTheOtherDeviceAndTheSale() {
         TwoDevices devices;
         QVERIFY2(devices.start(seedStore), qPrintable(devices.error()));
-        auto appliedOnBoth = [&] {
-            const qint64 number = devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
-            return devices.waitAppliedHere(number) && devices.waitAppliedOnOther(number);
-        };
         auto* speech = new RecordingSpeechRecognition;
         PlatformServices::instance().registerService<SpeechRecognition>(
             QString::fromLatin1(platform_service_names::speechRecognition),
@@ -84,13 +82,7 @@ private slots:
         recorded.onShown = [&messages](const ShownMessage& shown) { messages << shown.text; };
         TableOrderServices services =
             tableOrderServices(connection, invoices, products, {QStringLiteral("5")});
-        services.openSheet = [&](QWidget*, QWidget* view, double,
-                                 std::function<void(const QVariant&)>) {
-            view->setParent(&window);
-            sheets.append(view);
-        };
-        services.openPrintSheet = [](QWidget*, const PrintFactorData&,
-                                     std::function<void()> closed) { closed(); };
+        openSheetsIn(services, window, sheets);
 
         // ---- The order: coffee scanned, two teas dictated.
         AddStoreNewInvoice sheet(DB::instance(), services, &window);
@@ -103,7 +95,7 @@ private slots:
         QVERIFY(messages.contains(QStringLiteral("محصول چای به تعداد 2 اضافه شد")));
         sheet.submit();
         QTRY_COMPARE_WITH_TIMEOUT(sheetClosed.size(), 1, 10000);
-        QVERIFY(appliedOnBoth());
+        QVERIFY(lastBroadcastAppliedOnBoth(devices));
         QCOMPARE(invoices.invoices().size(), 1);
         const qint64 orderId = invoices.invoices().first().id;
         const auto other =
@@ -120,7 +112,7 @@ private slots:
         QVERIFY(page.approveNow(orderId));
         QTRY_VERIFY_WITH_TIMEOUT(
             devices.server().storedBroadcasts(TwoDevices::kStore).size() > sentBefore, 10000);
-        QVERIFY(appliedOnBoth());
+        QVERIFY(lastBroadcastAppliedOnBoth(devices));
         page.registerOrder(orderId);
         auto* checkout = qobject_cast<WaitingInvoicePayment*>(sheets.last().data());
         QVERIFY(checkout);
@@ -132,7 +124,7 @@ private slots:
         QCOMPARE(checkout->cart().lines().last().isNew, std::optional<qint64>(1));
         checkout->finalSubmit();
         QTRY_COMPARE_WITH_TIMEOUT(checkoutClosed.size(), 1, 15000);
-        QVERIFY(appliedOnBoth());
+        QVERIFY(lastBroadcastAppliedOnBoth(devices));
 
         const QString saleQuery = QStringLiteral("SELECT id, allOrders FROM StoreMainInvoices");
         const auto here = DB::instance().selectRows(saleQuery);
