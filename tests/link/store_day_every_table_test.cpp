@@ -79,12 +79,6 @@ const QHash<QString, QStringList>& ownColumns() {
 // that signed in holds another value than one that followed the broadcast; and why.
 const QHash<QString, QHash<QString, QString>>& columnsByDownloadRule() {
     static const QHash<QString, QHash<QString, QString>> columns = {
-        {QStringLiteral("Expenses"),
-         {{QStringLiteral("deviceCode"),
-           QStringLiteral("the download writes it empty, a broadcast the sender's code")}}},
-        {QStringLiteral("StoreCheck"),
-         {{QStringLiteral("checkType"),
-           QStringLiteral("the download writes every purchase as one of products (\"main\")")}}},
         {QStringLiteral("StoreInitProducts"),
          {{QStringLiteral("inFormulaCount"),
            QStringLiteral("the download writes 0, a raw material added by broadcast keeps the "
