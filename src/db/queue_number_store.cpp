@@ -1,6 +1,7 @@
 #include "db/queue_number_store.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "db/db.h"
 #include "db/turn_cycle.h"
@@ -44,6 +45,27 @@ TurnRow readTurnRow(const QVariantMap& row) {
     turn.lastDate = row.value(QStringLiteral("lastTurnResetDate")).toString().trimmed();
     turn.current = int(row.value(QStringLiteral("currentTurn")).toDouble());
     return turn;
+}
+
+// Runs `change` on the stored turn columns in one transaction (nothing when there is no Settings
+// row: no row is made here), logging `failure` with the error when it fails.
+bool changeStoredTurn(DB& db, const std::function<bool()>& addColumns, const char* failure,
+                      const std::function<bool(const TurnRow&)>& change) {
+    const bool ok = db.transaction([&] {
+        if (!addColumns()) {
+            return false;
+        }
+        bool readOk = false;
+        const std::optional<QVariantMap> row = db.selectFirst(kTurnRowQuery, {}, &readOk);
+        if (!readOk) {
+            return false;
+        }
+        return !row || change(readTurnRow(*row));
+    });
+    if (!ok) {
+        qDebug("%s: %s", failure, qPrintable(db.lastError()));
+    }
+    return ok;
 }
 
 }  // namespace
@@ -148,83 +170,59 @@ bool QueueNumberStore::resetTurn() {
 }
 
 bool QueueNumberStore::updateCurrentTurnIfGreater(int turn, const QString& cycleDate) {
-    const bool ok = _db.transaction([&] {
-        if (!addTurnColumns()) {
-            return false;
-        }
-        bool readOk = false;
-        const std::optional<QVariantMap> row = _db.selectFirst(kTurnRowQuery, {}, &readOk);
-        if (!readOk) {
-            return false;
-        }
-        if (!row) {
-            return true;  // No row is made here.
-        }
-        const TurnRow stored = readTurnRow(*row);
-        const int current = stored.current;
-        // The clock is read only when the cycles differ: a local time costs a time-zone look-up,
-        // and the sales of a day all carry the stored cycle.
-        if (!cycleDate.isEmpty() && stored.lastDate != cycleDate) {
-            if (cycleDate == _getCurrentTurnCycleDate(stored.resetTime)) {
-                // The stored number belongs to an older cycle: the broadcast's number is the
-                // current cycle's, whatever its size, and it carries its cycle date along.
-                return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, "
-                                               "lastTurnResetDate = ? WHERE ") +
-                                    kFirstRow,
-                                {turn, cycleDate});
+    return changeStoredTurn(
+        _db, [this] { return addTurnColumns(); }, "Error updating currentTurn if greater",
+        [&](const TurnRow& stored) {
+            const int current = stored.current;
+            // The clock is read only when the cycles differ: a local time costs a time-zone
+            // look-up, and the sales of a day all carry the stored cycle.
+            if (!cycleDate.isEmpty() && stored.lastDate != cycleDate) {
+                if (cycleDate == _getCurrentTurnCycleDate(stored.resetTime)) {
+                    // The stored number belongs to an older cycle: the broadcast's number is the
+                    // current cycle's, whatever its size, and it carries its cycle date along.
+                    return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, "
+                                                   "lastTurnResetDate = ? WHERE ") +
+                                        kFirstRow,
+                                    {turn, cycleDate});
+                }
             }
-        }
-        if (turn <= current) {
-            return true;
-        }
-        return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
-                        {turn});
-    });
-    if (!ok) {
-        qDebug("Error updating currentTurn if greater: %s", qPrintable(_db.lastError()));
-    }
-    return ok;
+            if (turn <= current) {
+                return true;
+            }
+            return _db.exec(
+                QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow, {turn});
+        });
 }
 
 bool QueueNumberStore::adoptDownloadedTurn(int turn) {
-    const bool ok = _db.transaction([&] {
-        if (!addTurnColumns()) {
-            return false;
-        }
-        bool readOk = false;
-        const std::optional<QVariantMap> row = _db.selectFirst(kTurnRowQuery, {}, &readOk);
-        if (!readOk) {
-            return false;
-        }
-        if (!row) {
-            return true;  // No row is made here.
-        }
-        const TurnRow stored = readTurnRow(*row);
-        const QString cycleDate = _getCurrentTurnCycleDate(stored.resetTime);
-        // A sale of this cycle: of a later day than the cycle's, or of its day from the reset on.
-        const QVariant latestToday = _db.selectValue(
-            QStringLiteral("SELECT MAX(turn) FROM StoreMainInvoices WHERE turn > 0 AND "
-                           "(date > ? OR (date = ? AND time >= ?))"),
-            {cycleDate, cycleDate, stored.resetTime}, &readOk);
-        if (!readOk) {
-            return false;
-        }
-        if (latestToday.isNull()) {
-            return turn <= stored.current ||
-                   _db.exec(
-                       QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
-                       {turn});
-        }
-        const int current = std::max({turn, latestToday.toInt(), turnOfCycle(stored, cycleDate)});
-        return _db.exec(QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
-                                       "WHERE ") +
-                            kFirstRow,
-                        {current, cycleDate});
-    });
-    if (!ok) {
-        qDebug("Error taking the downloaded currentTurn: %s", qPrintable(_db.lastError()));
-    }
-    return ok;
+    return changeStoredTurn(
+        _db, [this] { return addTurnColumns(); }, "Error taking the downloaded currentTurn",
+        [&](const TurnRow& stored) {
+            const QString cycleDate = _getCurrentTurnCycleDate(stored.resetTime);
+            // A sale of this cycle: of a later day than the cycle's, or of its day from the reset
+            // on.
+            bool readOk = false;
+            const QVariant latestToday = _db.selectValue(
+                QStringLiteral("SELECT MAX(turn) FROM StoreMainInvoices WHERE turn > 0 AND "
+                               "(date > ? OR (date = ? AND time >= ?))"),
+                {cycleDate, cycleDate, stored.resetTime}, &readOk);
+            if (!readOk) {
+                return false;
+            }
+            if (latestToday.isNull()) {
+                return turn <= stored.current ||
+                       _db.exec(
+                           QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
+                           {turn});
+            }
+            const int current =
+                std::max({turn, latestToday.toInt(), turnOfCycle(stored, cycleDate)});
+            return _db.exec(
+                QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
+                               "WHERE ") +
+                    kFirstRow,
+                {current, cycleDate});
+        });
 }
 
 int turnOfCurrentCycle(DB& db) {
