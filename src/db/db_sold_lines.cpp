@@ -9,6 +9,7 @@
 // parsing every invoice's lines.
 #include "db/db.h"
 
+#include "db/dashboard_book_rows.h"
 #include "db/db_record_helpers.h"
 #include "db/sold_line_fold.h"
 #include "db/sold_line_statements.h"
@@ -568,6 +569,12 @@ bool dropSoldLinesOn(QSqlDatabase connection, QString* error) {
             return false;
         }
     }
+    // The dashboards' book goes with them: it is made again from the invoices that stay.
+    for (const QString& statement : dashboardbook::dropStatements()) {
+        if (!execOn(connection, statement, {}, error)) {
+            return false;
+        }
+    }
     // Dropping the tables drops their own triggers.
     return execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldLines"), {}, error) &&
            execOn(connection, QStringLiteral("DROP TABLE IF EXISTS SoldProductTotals"), {},
@@ -605,6 +612,9 @@ bool buildSoldLinesOn(QSqlDatabase connection, QString* error) {
         for (const QString& trigger : soldLineTriggers()) {
             ok = ok && execOn(connection, trigger, {}, error);
         }
+    }
+    for (const QString& statement : dashboardbook::createStatements()) {
+        ok = ok && execOn(connection, statement, {}, error);
     }
     if (ok) {
         return execOn(connection, QStringLiteral("RELEASE ") + savepoint, {}, error);
@@ -662,6 +672,9 @@ bool DB::createSoldLines() {
         bool ok = true;
         for (const char* statement : kSoldLineIndexes) {
             ok = exec(QLatin1String(statement)) && ok;
+        }
+        for (const QString& statement : dashboardbook::createStatements()) {
+            ok = exec(statement) && ok;
         }
         return ok;
     }

@@ -7,12 +7,14 @@
 #include <array>
 #include <cmath>
 #include <exception>
-#include <unordered_map>
+#include <vector>
 
 #include "db/analytics_reads.h"
 #include "db/db.h"
 #include "db/db_record_helpers.h"
 #include "platform/clock.h"
+#include "services/sales_tallies.h"
+#include "services/whole_period_book.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -34,10 +36,6 @@ qint64 wholeDaysSince(const QDate& date, const QDateTime& now) {
 }
 
 double real(const QVariant& value) {
-    return jsonnum::realOr(value, 0.0);
-}
-
-double real(const QJsonValue& value) {
     return jsonnum::realOr(value, 0.0);
 }
 
@@ -140,24 +138,17 @@ std::optional<periodrows::Days> periodDays(AnalyticsPeriod period, const QDateTi
     return std::nullopt;
 }
 
-// A sale at list price, from its lines, so a sale counts the same whichever path stored it (the
-// counter stores its lines after their discounts, a broadcast sale at list price); unreadable
-// lines leave the stored total.
-money::Toman listedOf(const QList<QJsonObject>& lines, const QVariant& finalPrice) {
-    money::Total listed;
-    for (const QJsonObject& line : lines) {
-        listed.add(money::lineGross(money::whole(real(line.value(QLatin1String("basePrice")))),
-                                    real(line.value(QLatin1String("count")))));
+// The period's sales tallied: the whole period from the store's book (whole_period_book.h),
+// any other by reading the invoices whose date reads and lies in it; a superseded ticket stops
+// the read at the next invoice.
+SalesTallies talliesOf(QSqlDatabase db, AnalyticsPeriod period, const QDateTime& now,
+                       const ReadTicket* ticket) {
+    if (period == AnalyticsPeriod::allTime) {
+        if (std::optional<SalesTallies> kept = WholePeriodBook::read(db, ticket)) {
+            return std::move(*kept);
+        }
     }
-    return lines.isEmpty() ? money::whole(real(finalPrice)) : listed.value();
-}
-
-// Reads the invoices whose date reads and lies in the period, each with its lines read once, and
-// hands them to `row`; a superseded ticket stops the read at the next invoice.
-void forEachInvoiceInPeriod(QSqlDatabase db, AnalyticsPeriod period, const QDateTime& now,
-                            const ReadTicket* ticket,
-                            const std::function<void(const analyticsreads::InvoiceFigures&,
-                                                     const QList<QJsonObject>&)>& row) {
+    SalesTallies tallies;
     QHash<QString, QDate> cache;
     analyticsreads::eachInvoiceFigures(
         db, periodDays(period, now), [&](const analyticsreads::InvoiceFigures& invoice) {
@@ -166,223 +157,128 @@ void forEachInvoiceInPeriod(QSqlDatabase db, AnalyticsPeriod period, const QDate
             }
             const auto date = datetext::readStoredDate(text(invoice.date), &cache);
             if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
-                row(invoice, periodrows::invoiceLines(invoice.allOrders));
+                tallies.add(invoice, *date, periodrows::invoiceLines(invoice.allOrders));
             }
         });
+    return tallies;
 }
 
-// The key figures, one invoice at a time.
-class SummaryTally {
-public:
-    void add(const analyticsreads::InvoiceFigures& q, const QList<QJsonObject>& lines) {
-        ++_invoiceCount;
-        money::Total discounts(money::whole(real(q.off)));
-        discounts.add(money::whole(real(q.clubOff)));
-        for (const QJsonObject& line : lines) {
-            const double count = real(line.value(QLatin1String("count")));
-            const money::Toman cost =
-                money::whole(real(line.value(QLatin1String("productionPrice"))));
-            const money::Toman price = money::whole(real(line.value(QLatin1String("basePrice"))));
-            _totalCost.add(money::lineGross(cost, count));
-            // A line's "off" is a percent of the line, as the counter applied it.
-            discounts.add(
-                money::lineDiscount(price, count, real(line.value(QLatin1String("off")))));
-        }
-        _revenue.add(listedOf(lines, q.finalPrice));
-        _totalDiscounts.add(discounts.value());
+StoreAnalyticsSummary summaryOf(const SalesTallies& tallies) {
+    StoreAnalyticsSummary s;
+    s.invoiceCount = tallies.invoiceCount();
+    s.totalRevenue = tallies.listedSales().value();
+    s.totalCost = tallies.cost().value();
+    s.totalDiscounts = tallies.listedDiscounts().value();
+    // Revenue is at list price, so what the discounts took off is no profit either.
+    s.grossProfit =
+        money::Total(s.totalRevenue).subtract(s.totalCost).subtract(s.totalDiscounts).value();
+    s.netRevenue = money::Total(s.totalRevenue).subtract(s.totalDiscounts).value();
+    s.profitMargin = s.netRevenue > 0 ? double(s.grossProfit) / double(s.netRevenue) * 100 : 0;
+    s.averageInvoice =
+        s.invoiceCount >= 1 ? money::whole(double(s.netRevenue) / double(s.invoiceCount)) : 0;
+    return s;
+}
+
+// The products sold, ranked by what they brought in, then by product id.
+QList<TopProductInsight> topPageOf(const SalesTallies& tallies, int offset) {
+    using Entry = std::pair<qint64, const SalesTallies::ProductSums*>;
+    std::vector<Entry> sorted;
+    sorted.reserve(tallies.products().size());
+    for (const auto& entry : tallies.products()) {
+        sorted.emplace_back(entry.first, &entry.second);
     }
-
-    StoreAnalyticsSummary result() const {
-        StoreAnalyticsSummary s;
-        s.invoiceCount = _invoiceCount;
-        s.totalRevenue = _revenue.value();
-        s.totalCost = _totalCost.value();
-        s.totalDiscounts = _totalDiscounts.value();
-        // Revenue is at list price, so what the discounts took off is no profit either.
-        s.grossProfit =
-            money::Total(s.totalRevenue).subtract(s.totalCost).subtract(s.totalDiscounts).value();
-        s.netRevenue = money::Total(s.totalRevenue).subtract(s.totalDiscounts).value();
-        s.profitMargin = s.netRevenue > 0 ? double(s.grossProfit) / double(s.netRevenue) * 100 : 0;
-        s.averageInvoice =
-            s.invoiceCount >= 1 ? money::whole(double(s.netRevenue) / double(s.invoiceCount)) : 0;
-        return s;
-    }
-
-private:
-    qint64 _invoiceCount = 0;
-    money::Total _revenue;
-    money::Total _totalCost;
-    money::Total _totalDiscounts;
-};
-
-// The products sold, ranked by what they brought in.
-class TopTally {
-public:
-    void add(const analyticsreads::InvoiceFigures&, const QList<QJsonObject>& lines) {
-        for (const QJsonObject& line : lines) {
-            const qint64 id =
-                jsonnum::truncatedOr(line.value(QLatin1String("productId")).toVariant(), 0);
-            auto found = _products.find(id);
-            if (found == _products.end()) {
-                const QJsonValue name = line.value(QLatin1String("name"));
-                found =
-                    _products
-                        .emplace(id, Aggregate{name.isString() ? name.toString()
-                                                               : QStringLiteral("کالای نامشخص")})
-                        .first;
-            }
-            const double count = real(line.value(QLatin1String("count")));
-            const money::Toman sold =
-                money::lineAmount(money::whole(real(line.value(QLatin1String("basePrice")))), count,
-                                  real(line.value(QLatin1String("off"))));
-            const money::Toman cost = money::lineGross(
-                money::whole(real(line.value(QLatin1String("productionPrice")))), count);
-            found->second.quantity += count;
-            found->second.revenue.add(sold);
-            found->second.profit.add(money::Total(sold).subtract(cost).value());
-        }
-    }
-
-    QList<TopProductInsight> page(int offset) const {
-        // By revenue, then by product id: the order a map by id stably sorted gave.
-        QList<std::pair<qint64, const Aggregate*>> sorted;
-        sorted.reserve(qsizetype(_products.size()));
-        for (const auto& entry : _products) {
-            sorted.append({entry.first, &entry.second});
-        }
-        std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-            const money::Toman left = a.second->revenue.value();
-            const money::Toman right = b.second->revenue.value();
-            return left != right ? left > right : a.first < b.first;
-        });
-        QList<TopProductInsight> page;
-        for (qsizetype i = std::max(0, offset);
-             i < sorted.size() && page.size() < AnalyticsService::kTopPageSize; ++i) {
-            const Aggregate& a = *sorted.at(i).second;
-            const money::Toman revenue = a.revenue.value();
-            const money::Toman profit = a.profit.value();
-            page.append({a.name, a.quantity, revenue, profit,
-                         revenue > 0 ? double(profit) / double(revenue) * 100 : 0});
-        }
+    const auto before = [](const Entry& a, const Entry& b) {
+        const money::Toman left = a.second->revenue.value();
+        const money::Toman right = b.second->revenue.value();
+        return left != right ? left > right : a.first < b.first;
+    };
+    // Only the page asked for is put in order: a whole sort of a hundred thousand products was
+    // most of a kept tally's read.
+    const size_t first = size_t(std::max(0, offset));
+    const size_t last = std::min(sorted.size(), first + size_t(AnalyticsService::kTopPageSize));
+    QList<TopProductInsight> page;
+    if (first >= last) {
         return page;
     }
-
-private:
-    struct Aggregate {
-        QString name;
-        double quantity = 0;
-        money::Total revenue{};
-        money::Total profit{};
-    };
-    // Hashed: a tree of a hundred thousand products cost a cache miss per level for every line
-    // of a whole store's invoices, a quarter of the pass.
-    std::unordered_map<qint64, Aggregate> _products;
-};
-
-// Sales by the hour of their time.
-class HourTally {
-public:
-    void add(const analyticsreads::InvoiceFigures& q, const QList<QJsonObject>& lines) {
-        const QString time = text(q.time);
-        const qsizetype colon = time.indexOf(u':');
-        if (colon < 0) {
-            return;
-        }
-        bool ok = false;
-        const int hour = time.left(colon).toInt(&ok);
-        if (!ok || hour < 0 || hour > 23) {
-            return;
-        }
-        _sales[hour].add(listedOf(lines, q.finalPrice));
-        ++_counts[hour];
+    std::nth_element(sorted.begin(), sorted.begin() + qsizetype(first), sorted.end(), before);
+    std::partial_sort(sorted.begin() + qsizetype(first), sorted.begin() + qsizetype(last),
+                      sorted.end(), before);
+    for (size_t i = first; i < last; ++i) {
+        const SalesTallies::ProductSums& a = *sorted.at(i).second;
+        const money::Toman revenue = a.revenue.value();
+        const money::Toman profit = a.profit.value();
+        page.append({a.name, a.quantity, revenue, profit,
+                     revenue > 0 ? double(profit) / double(revenue) * 100 : 0});
     }
+    return page;
+}
 
-    QList<HourlySalesInsight> result() const {
-        QList<HourlySalesInsight> hours;
-        for (int hour = 0; hour < 24; ++hour) {
-            hours.append({hour,
-                          QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) +
-                              persianDigits(QStringLiteral(":00")),
-                          double(_sales.at(hour).value()), _counts.at(hour)});
-        }
-        return hours;
+QList<HourlySalesInsight> hoursOf(const SalesTallies& tallies) {
+    QList<HourlySalesInsight> hours;
+    for (int hour = 0; hour < 24; ++hour) {
+        const SalesTallies::HourSums& sums = tallies.hours().at(size_t(hour));
+        hours.append({hour,
+                      QStringLiteral("%1").arg(hour, 2, 10, QLatin1Char('0')) +
+                          persianDigits(QStringLiteral(":00")),
+                      double(sums.sales.value()), sums.count});
     }
-
-private:
-    std::array<money::Total, 24> _sales{};
-    std::array<qint64, 24> _counts{};
-};
+    return hours;
+}
 
 }  // namespace
 
 StoreAnalyticsSummary AnalyticsService::summaryOn(QSqlDatabase db, AnalyticsPeriod period,
                                                   const QDateTime& now, const ReadTicket* ticket) {
-    SummaryTally tally;
     try {
-        forEachInvoiceInPeriod(db, period, now, ticket,
-                               [&](const auto& q, const auto& lines) { tally.add(q, lines); });
+        return summaryOf(talliesOf(db, period, now, ticket));
     } catch (const ReadSuperseded&) {
         throw;
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating summary: " << e.what();
         throw;
     }
-    return tally.result();
 }
 
 QList<TopProductInsight> AnalyticsService::topSellingOn(QSqlDatabase db, AnalyticsPeriod period,
                                                         int offset, const QDateTime& now,
                                                         const ReadTicket* ticket) {
-    TopTally tally;
     try {
-        forEachInvoiceInPeriod(db, period, now, ticket,
-                               [&](const auto& q, const auto& lines) { tally.add(q, lines); });
+        return topPageOf(talliesOf(db, period, now, ticket), offset);
     } catch (const ReadSuperseded&) {
         throw;
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating top products: " << e.what();
         throw;
     }
-    return tally.page(offset);
 }
 
 QList<HourlySalesInsight> AnalyticsService::hourlyOn(QSqlDatabase db, AnalyticsPeriod period,
                                                      const QDateTime& now,
                                                      const ReadTicket* ticket) {
-    HourTally tally;
     try {
-        forEachInvoiceInPeriod(db, period, now, ticket,
-                               [&](const auto& q, const auto& lines) { tally.add(q, lines); });
+        return hoursOf(talliesOf(db, period, now, ticket));
     } catch (const ReadSuperseded&) {
         throw;
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating hourly sales: " << e.what();
         throw;
     }
-    return tally.result();
 }
 
 AnalyticsFigures AnalyticsService::figuresOn(QSqlDatabase db, AnalyticsPeriod period,
                                              const QDateTime& now, const ReadTicket* ticket) {
-    SummaryTally summary;
-    TopTally top;
-    HourTally hours;
+    AnalyticsFigures figures;
     try {
-        forEachInvoiceInPeriod(db, period, now, ticket, [&](const auto& q, const auto& lines) {
-            summary.add(q, lines);
-            top.add(q, lines);
-            hours.add(q, lines);
-        });
+        const SalesTallies tallies = talliesOf(db, period, now, ticket);
+        figures.summary = summaryOf(tallies);
+        figures.topProducts = topPageOf(tallies, 0);
+        figures.hours = hoursOf(tallies);
     } catch (const ReadSuperseded&) {
         throw;
     } catch (const std::exception& e) {
         qWarning() << "AnalyticsService: Error calculating the figures: " << e.what();
         throw;
     }
-    AnalyticsFigures figures;
-    figures.summary = summary.result();
-    figures.topProducts = top.page(0);
-    figures.hours = hours.result();
     if (ticket != nullptr) {
         ticket->check();
     }

@@ -12,6 +12,8 @@
 #include "db/db.h"
 #include "db/profit_loss_reads.h"
 #include "platform/clock.h"
+#include "services/sales_tallies.h"
+#include "services/whole_period_book.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money.h"
@@ -36,10 +38,6 @@ QString text(const QVariant& value) {
 }
 
 double real(const QVariant& value) {
-    return jsonnum::realOr(value, 0.0);
-}
-
-double real(const QJsonValue& value) {
     return jsonnum::realOr(value, 0.0);
 }
 
@@ -83,39 +81,6 @@ double percentOf(money::Toman part, money::Toman whole) {
     return double(part) / double(whole) * 100;
 }
 
-// A sale's line after its own discount, and the category it is credited to.
-struct SoldLine {
-    Category* category;
-    money::Toman net;
-};
-
-// Credits each line's category with the line's net less its share of `discount`, shared in
-// proportion to the lines' nets (the last line takes what rounding leaves, so nothing is lost).
-// Lines that sum to nothing share it equally.
-void spreadInvoiceDiscount(const QList<SoldLine>& lines, money::Toman discount) {
-    if (lines.isEmpty()) {
-        return;
-    }
-    money::Total sum;
-    for (const SoldLine& line : lines) {
-        sum.add(line.net);
-    }
-    const double whole = double(sum.value());
-    money::Total given;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const SoldLine& line = lines.at(i);
-        money::Toman share = 0;
-        if (i == lines.size() - 1) {
-            share = money::Total(discount).subtract(given.value()).value();
-        } else {
-            share = money::whole(whole != 0.0 ? double(discount) * double(line.net) / whole
-                                              : double(discount) / double(lines.size()));
-            given.add(share);
-        }
-        line.category->revenue.add(money::Total(line.net).subtract(share).value());
-    }
-}
-
 // Keys in first-use order are not needed: every list is sorted before it is handed out.
 class Accumulators {
 public:
@@ -136,6 +101,29 @@ public:
     std::map<QString, Category> _categories;
     std::map<QString, ExpenseGroup> _expenseGroups;
 };
+
+// The period's sales tallied: the whole period from the store's book (whole_period_book.h),
+// any other by reading the invoices whose date reads and lies in it.
+SalesTallies salesOf(QSqlDatabase db, bool wholePeriod, const std::optional<periodrows::Days>& days,
+                     const std::function<bool(const QDate&)>& inRange, const ReadTicket* ticket,
+                     QHash<QString, QDate>* cache) {
+    if (wholePeriod) {
+        if (std::optional<SalesTallies> kept = WholePeriodBook::read(db, ticket)) {
+            return std::move(*kept);
+        }
+    }
+    SalesTallies tallies;
+    analyticsreads::eachInvoiceFigures(db, days, [&](const analyticsreads::InvoiceFigures& q) {
+        if (ticket != nullptr) {
+            ticket->check();
+        }
+        const auto date = datetext::readStoredDate(text(q.date), cache);
+        if (date && inRange(*date)) {
+            tallies.add(q, *date, periodrows::invoiceLines(q.allOrders));
+        }
+    });
+    return tallies;
+}
 
 }  // namespace
 
@@ -197,80 +185,36 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     Accumulators acc;
     QHash<QString, QDate> cache;
     try {
+        const SalesTallies sales = salesOf(db, !ranged && period == AnalyticsPeriod::allTime, days,
+                                           inRange, ticket, &cache);
+        s.invoiceCount = sales.invoiceCount();
+        sums.grossSales = sales.grossSales();
+        sums.totalDiscounts = sales.grossDiscounts();
+        sums.netRevenue = sales.netRevenue();
+        sums.costOfGoodsSold = sales.cost();
+        for (const auto& [julianDay, daySums] : sales.days()) {
+            Day& day = acc.day(QDate::fromJulianDay(julianDay));
+            day.revenue.add(daySums.revenue.value());
+            day.costOfGoods.add(daySums.costOfGoods.value());
+        }
+        // Each line is credited to its product's category where the product is found now.
         QHash<qint64, QString> productCategories;
         analyticsreads::eachProductCategory(db, [&](const QVariant& id, const QVariant& category) {
             productCategories.insert(jsonnum::truncatedOr(id, 0), category.toString().trimmed());
         });
-        analyticsreads::eachInvoiceFigures(db, days, [&](const analyticsreads::InvoiceFigures& q) {
-            if (ticket != nullptr) {
-                ticket->check();
+        for (const auto& [key, lineSums] : sales.categories()) {
+            QString category = key.hasProduct ? productCategories.value(key.productId) : QString();
+            if (category.isEmpty()) {
+                category = key.lineCategory;
             }
-            const auto date = datetext::readStoredDate(text(q.date), &cache);
-            if (!date || !inRange(*date)) {
-                return;
+            if (category.isEmpty()) {
+                category = kGeneralCategory;
             }
-            const money::Toman finalPrice = money::whole(real(q.finalPrice));
-            const money::Toman off = money::whole(real(q.off));
-            const money::Toman clubOff = money::whole(real(q.clubOff));
-            Day& day = acc.day(*date);
-            money::Total listed;
-            money::Total lineDiscounts;
-            money::Total cost;
-            QList<SoldLine> soldLines;
-            bool anyLine = false;
-            for (const QJsonObject& line : periodrows::invoiceLines(q.allOrders)) {
-                anyLine = true;
-                const double quantity = real(line.value(QLatin1String("count")));
-                const QJsonValue price = line.value(QLatin1String("price"));
-                const money::Toman unitPrice =
-                    money::whole(price.isUndefined() || price.isNull()
-                                     ? real(line.value(QLatin1String("basePrice")))
-                                     : real(price));
-                const money::Toman unitCost =
-                    money::whole(real(line.value(QLatin1String("productionPrice"))));
-                // A line's "off" is a percent of the line, as the counter applied it.
-                const double percentOff = real(line.value(QLatin1String("off")));
-                const QJsonValue productId = line.value(QLatin1String("productId"));
-                QString category =
-                    productId.isUndefined() || productId.isNull()
-                        ? QString()
-                        : productCategories.value(jsonnum::truncatedOr(productId.toVariant(), 0));
-                if (category.isEmpty()) {
-                    category =
-                        line.value(QLatin1String("category")).toVariant().toString().trimmed();
-                }
-                if (category.isEmpty()) {
-                    category = kGeneralCategory;
-                }
-                const money::Toman gross = money::lineGross(unitPrice, quantity);
-                const money::Toman lineOff = money::lineDiscount(unitPrice, quantity, percentOff);
-                const money::Toman lineCost = money::lineGross(unitCost, quantity);
-                listed.add(gross);
-                lineDiscounts.add(lineOff);
-                cost.add(lineCost);
-                Category& c = acc._categories[category];
-                c.costOfGoods.add(lineCost);
-                c.unitsSold += qint64(std::trunc(quantity));
-                soldLines.append({&c, money::Total(gross).subtract(lineOff).value()});
-            }
-            // Each category is credited what came in for it: its lines after their discounts,
-            // less its share of the invoice and club discounts, so the categories add up to the
-            // statement's net sales.
-            spreadInvoiceDiscount(soldLines, money::Total(off).add(clubOff).value());
-            // A sale keeps its lines at list price; what came in is that less every discount.
-            // Lines that cannot be read leave the stored total as the best figure there is.
-            const money::Toman gross = anyLine ? listed.value() : finalPrice;
-            const money::Toman discounts =
-                money::Total(off).add(clubOff).add(lineDiscounts.value()).value();
-            const money::Toman revenue = money::Total(gross).subtract(discounts).value();
-            ++s.invoiceCount;
-            sums.netRevenue.add(revenue);
-            sums.costOfGoodsSold.add(cost.value());
-            sums.totalDiscounts.add(discounts);
-            sums.grossSales.add(gross);
-            day.revenue.add(revenue);
-            day.costOfGoods.add(cost.value());
-        });
+            Category& c = acc._categories[category];
+            c.revenue.add(lineSums.revenue.value());
+            c.costOfGoods.add(lineSums.costOfGoods.value());
+            c.unitsSold += lineSums.unitsSold;
+        }
 
         try {
             profitlossreads::eachExpense(db, [&](const profitlossreads::Expense& q) {

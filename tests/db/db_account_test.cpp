@@ -200,9 +200,9 @@ void DbAccountTest::clearingEmptiesAllButKeptRights() {
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
         "AND name NOT LIKE 'StoreUsersSearch_%'"));
     // The schema's tables, the three of the sold lines with their notes still to fold, the
-    // customer search index (whose own tables hold its settings), the stock counts' order and
-    // the device's kept rights.
-    QCOMPARE(tables.size(), 24 + 4 + 1 + 1 + 1);
+    // customer search index (whose own tables hold its settings), the stock counts' order, the
+    // device's kept rights and the dashboards' book with its journal.
+    QCOMPARE(tables.size(), 24 + 4 + 1 + 1 + 1 + 2);
     // Nothing of the account stays readable, the store's reminders included; only the rights
     // this device had under account 42 are kept, under its id.
     for (const QVariantMap& row : tables) {

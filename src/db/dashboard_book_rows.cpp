@@ -1,0 +1,217 @@
+#include "db/dashboard_book_rows.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace dashboardbook {
+
+namespace {
+
+const QString kJournalColumns =
+    QStringLiteral("(sign, date, time, finalPrice, off, clubOff, allOrders)");
+const QString kWhenKept = QStringLiteral(" WHEN EXISTS (SELECT 1 FROM DashboardBook) ");
+
+// The journal row copying the invoice `row` (NEW or OLD) with `sign`.
+QString copyOf(const char* row, int sign) {
+    return QStringLiteral("INSERT INTO DashboardBookJournal ") + kJournalColumns +
+           QStringLiteral(
+               " VALUES (%1, %2.date, %2.time, %2.finalPrice, %2.off, %2.clubOff, "
+               "%2.allOrders); ")
+               .arg(sign)
+               .arg(QLatin1String(row));
+}
+
+QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) {
+        throw std::runtime_error(query.lastError().text().toStdString());
+    }
+    for (const QVariant& value : values) {
+        query.addBindValue(value);
+    }
+    if (!query.exec()) {
+        throw std::runtime_error(query.lastError().text().toStdString());
+    }
+    return query;
+}
+
+bool execAll(QSqlDatabase db, const QList<std::pair<QString, QVariantList>>& statements,
+             int* lastChanged, QString* error) {
+    try {
+        for (const auto& [sql, values] : statements) {
+            QSqlQuery query = run(db, sql, values);
+            if (lastChanged != nullptr) {
+                *lastChanged = query.numRowsAffected();
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+// `body` in one transaction, kept only when it succeeds.
+bool inTransaction(QSqlDatabase db, const std::function<bool(QString*)>& body, QString* error) {
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    if (!body(error)) {
+        db.rollback();
+        return false;
+    }
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QStringList createStatements() {
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS DashboardBook (id INTEGER PRIMARY KEY CHECK "
+                       "(id = 1), token TEXT NOT NULL, throughSeq INTEGER NOT NULL, figures BLOB)"),
+        // Never reused numbers: a row numbered below a book's mark would be skipped.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS DashboardBookJournal (seq INTEGER PRIMARY KEY "
+                       "AUTOINCREMENT, sign INTEGER NOT NULL, date, time, finalPrice, off, "
+                       "clubOff, allOrders)"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS dashboardBook_beforeInvoiceInsert BEFORE "
+                       "INSERT ON StoreMainInvoices") +
+            kWhenKept + QStringLiteral("BEGIN INSERT INTO DashboardBookJournal ") +
+            kJournalColumns +
+            QStringLiteral(" SELECT -1, date, time, finalPrice, off, clubOff, allOrders FROM "
+                           "StoreMainInvoices WHERE id = NEW.id; END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS dashboardBook_afterInvoiceInsert AFTER INSERT "
+                       "ON StoreMainInvoices") +
+            kWhenKept + QStringLiteral("BEGIN ") + copyOf("NEW", 1) + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS dashboardBook_afterInvoiceUpdate AFTER UPDATE "
+                       "OF id, date, time, finalPrice, off, clubOff, allOrders ON "
+                       "StoreMainInvoices") +
+            kWhenKept + QStringLiteral("BEGIN ") + copyOf("OLD", -1) + copyOf("NEW", 1) +
+            QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS dashboardBook_afterInvoiceDelete AFTER DELETE "
+                       "ON StoreMainInvoices") +
+            kWhenKept + QStringLiteral("BEGIN ") + copyOf("OLD", -1) + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS dashboardBook_journalBound AFTER INSERT ON "
+                       "DashboardBookJournal WHEN NEW.seq > (SELECT throughSeq FROM "
+                       "DashboardBook) + %1 BEGIN DELETE FROM DashboardBook; DELETE FROM "
+                       "DashboardBookJournal; END")
+            .arg(kJournalBound),
+    };
+}
+
+QStringList dropStatements() {
+    return {
+        QStringLiteral("DROP TRIGGER IF EXISTS dashboardBook_beforeInvoiceInsert"),
+        QStringLiteral("DROP TRIGGER IF EXISTS dashboardBook_afterInvoiceInsert"),
+        QStringLiteral("DROP TRIGGER IF EXISTS dashboardBook_afterInvoiceUpdate"),
+        QStringLiteral("DROP TRIGGER IF EXISTS dashboardBook_afterInvoiceDelete"),
+        // Dropping the tables drops their own triggers.
+        QStringLiteral("DROP TABLE IF EXISTS DashboardBookJournal"),
+        QStringLiteral("DROP TABLE IF EXISTS DashboardBook"),
+    };
+}
+
+std::optional<State> readState(QSqlDatabase db) {
+    QSqlQuery query =
+        run(db, QStringLiteral("SELECT token, throughSeq, figures IS NOT NULL FROM DashboardBook"));
+    if (!query.next()) {
+        return std::nullopt;
+    }
+    return State{query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toBool()};
+}
+
+QByteArray readFigures(QSqlDatabase db) {
+    QSqlQuery query = run(db, QStringLiteral("SELECT figures FROM DashboardBook"));
+    return query.next() ? query.value(0).toByteArray() : QByteArray();
+}
+
+qint64 journalEnd(QSqlDatabase db) {
+    QSqlQuery query =
+        run(db, QStringLiteral("SELECT IFNULL((SELECT MAX(seq) FROM DashboardBookJournal), "
+                               "(SELECT throughSeq FROM DashboardBook))"));
+    return query.next() ? query.value(0).toLongLong() : 0;
+}
+
+void eachJournalRow(
+    QSqlDatabase db, qint64 afterSeq,
+    const std::function<void(qint64, int, const analyticsreads::InvoiceFigures&)>& row) {
+    QSqlQuery query =
+        run(db,
+            QStringLiteral("SELECT seq, sign, date, time, finalPrice, off, clubOff, allOrders FROM "
+                           "DashboardBookJournal WHERE seq > ? ORDER BY seq"),
+            {afterSeq});
+    while (query.next()) {
+        row(query.value(0).toLongLong(), query.value(1).toInt(),
+            {query.value(2), query.value(3), query.value(4), query.value(5), query.value(6),
+             query.value(7)});
+    }
+}
+
+bool begin(QSqlDatabase db, const QString& token, QString* error) {
+    return inTransaction(
+        db,
+        [&](QString* failure) {
+            return execAll(
+                db,
+                {{QStringLiteral("DELETE FROM DashboardBook"), {}},
+                 {QStringLiteral("DELETE FROM DashboardBookJournal"), {}},
+                 // The journal numbers on from the last it gave.
+                 {QStringLiteral("INSERT INTO DashboardBook (id, token, throughSeq, figures) "
+                                 "VALUES (1, ?, IFNULL((SELECT seq FROM sqlite_sequence WHERE "
+                                 "name = 'DashboardBookJournal'), 0), NULL)"),
+                  {token}}},
+                nullptr, failure);
+        },
+        error);
+}
+
+bool save(QSqlDatabase db, const QString& token, qint64 throughSeq, const QByteArray& figures,
+          QString* error) {
+    return inTransaction(
+        db,
+        [&](QString* failure) {
+            int changed = 0;
+            if (!execAll(db,
+                         {{QStringLiteral("UPDATE DashboardBook SET figures = ?, throughSeq = ? "
+                                          "WHERE token = ?"),
+                           {figures, throughSeq, token}}},
+                         &changed, failure)) {
+                return false;
+            }
+            if (changed != 1) {
+                *failure = QStringLiteral("the book was made anew meanwhile");
+                return false;
+            }
+            return execAll(
+                db,
+                {{QStringLiteral("DELETE FROM DashboardBookJournal WHERE seq <= ?"), {throughSeq}}},
+                nullptr, failure);
+        },
+        error);
+}
+
+bool forget(QSqlDatabase db, const QString& token, QString* error) {
+    return inTransaction(
+        db,
+        [&](QString* failure) {
+            int changed = 0;
+            return execAll(db,
+                           {{QStringLiteral("DELETE FROM DashboardBook WHERE token = ?"), {token}}},
+                           &changed, failure) &&
+                   (changed == 0 ||
+                    execAll(db, {{QStringLiteral("DELETE FROM DashboardBookJournal"), {}}}, nullptr,
+                            failure));
+        },
+        error);
+}
+
+}  // namespace dashboardbook

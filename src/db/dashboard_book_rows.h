@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+#include "db/analytics_reads.h"
+
+// The dashboards' book: the management pages' figures of every sale of the store, kept in the
+// store's file (DashboardBook, one row) with the sales written since (DashboardBookJournal).
+// While a book exists, SQLite's own triggers copy every sale written, changed or removed into
+// the journal in the sale's own transaction (the old row with sign -1, the new with +1; an
+// INSERT OR REPLACE copies the row it replaces first), so no write path (broadcasts, the first
+// download, offline sales, a tool on the file) can leave the book behind. A journal grown past
+// kJournalBound rows drops the book (a store whose pages stay shut would keep every sale twice);
+// the next read makes it again. The book goes with the sold lines (dropped for a bulk load or a
+// clearing, made again with them).
+namespace dashboardbook {
+
+constexpr qint64 kJournalBound = 50'000;
+
+// The statements that make the tables and triggers where they are missing, and that drop them.
+QStringList createStatements();
+QStringList dropStatements();
+
+struct State {
+    QString token;            // a new one for each book made, so a writer can tell a book made anew
+    qint64 throughSeq = 0;    // the journal is in the figures up to this row
+    bool hasFigures = false;  // false while the book is being made
+};
+
+// The book's row, or nothing when there is none. Each read throws std::runtime_error when a
+// statement fails (the tables are missing on a file no open has made them in).
+std::optional<State> readState(QSqlDatabase db);
+QByteArray readFigures(QSqlDatabase db);
+// The newest journal row, or the book's own mark when the journal is empty.
+qint64 journalEnd(QSqlDatabase db);
+// The journal rows after `afterSeq`, in order.
+void eachJournalRow(
+    QSqlDatabase db, qint64 afterSeq,
+    const std::function<void(qint64 seq, int sign, const analyticsreads::InvoiceFigures&)>& row);
+
+// On a write connection: a book made anew under `token`, without figures (the journal starts
+// here); false with *error on failure.
+bool begin(QSqlDatabase db, const QString& token, QString* error);
+// Keeps `figures` as the book's through journal row `throughSeq` and drops the journal up to it,
+// in one transaction; false when the book is no longer `token`'s (dropped or made anew) or a
+// statement failed.
+bool save(QSqlDatabase db, const QString& token, qint64 throughSeq, const QByteArray& figures,
+          QString* error);
+// Drops the book of `token` (its figures can't be kept).
+bool forget(QSqlDatabase db, const QString& token, QString* error);
+
+}  // namespace dashboardbook

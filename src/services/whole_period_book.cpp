@@ -1,0 +1,132 @@
+#include "services/whole_period_book.h"
+
+#include <QDebug>
+#include <QUuid>
+
+#include <exception>
+
+#include "db/dashboard_book_rows.h"
+#include "db/period_rows.h"
+#include "db/worker_write_connection.h"
+#include "services/dashboard_reads.h"
+#include "util/date_text.h"
+
+namespace {
+
+// One read transaction over a connection not already in one, ended however the reads end.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(QSqlDatabase db) : _db(db), _began(db.transaction()) {}
+    ~ReadSnapshot() {
+        if (_began) {
+            _db.rollback();
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    QSqlDatabase _db;
+    bool _began;
+};
+
+// Adds (or takes away) an invoice whose date reads; the others are in no period.
+void addInvoice(SalesTallies& tallies, const analyticsreads::InvoiceFigures& invoice, int sign,
+                QHash<QString, QDate>* dates) {
+    const auto day = datetext::readStoredDate(
+        invoice.date.isNull() ? QString() : invoice.date.toString(), dates);
+    if (day) {
+        tallies.add(invoice, *day, periodrows::invoiceLines(invoice.allOrders), sign);
+    }
+}
+
+bool writeBook(const QSqlDatabase& db, const char* what,
+               const std::function<bool(QSqlDatabase&, QString*)>& write) {
+    return workerwrite::run(db.databaseName(), what, write);
+}
+
+// Reads every invoice in one snapshot into new tallies kept under a new book.
+std::optional<SalesTallies> build(QSqlDatabase db, const ReadTicket* ticket) {
+    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
+            return dashboardbook::begin(writer, token, error);
+        })) {
+        return std::nullopt;
+    }
+    SalesTallies tallies;
+    qint64 throughSeq = 0;
+    {
+        // The journal from here on holds what this snapshot does not.
+        const ReadSnapshot snapshot(db);
+        const std::optional<dashboardbook::State> state = dashboardbook::readState(db);
+        if (!state || state->token != token) {
+            return std::nullopt;  // made anew or dropped meanwhile: read the invoices instead
+        }
+        throughSeq = dashboardbook::journalEnd(db);
+        QHash<QString, QDate> dates;
+        analyticsreads::eachInvoiceFigures(db, std::nullopt,
+                                           [&](const analyticsreads::InvoiceFigures& invoice) {
+                                               if (ticket != nullptr) {
+                                                   ticket->check();
+                                               }
+                                               addInvoice(tallies, invoice, 1, &dates);
+                                           });
+    }
+    if (ticket != nullptr) {
+        ticket->check();
+    }
+    const bool keepable = !tallies.overflowed();
+    writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
+        return keepable
+                   ? dashboardbook::save(writer, token, throughSeq, tallies.serialized(), error)
+                   : dashboardbook::forget(writer, token, error);
+    });
+    return tallies;
+}
+
+}  // namespace
+
+std::optional<SalesTallies> WholePeriodBook::read(QSqlDatabase db, const ReadTicket* ticket) {
+    try {
+        std::optional<SalesTallies> tallies;
+        std::optional<dashboardbook::State> state;
+        qint64 throughSeq = 0;
+        int applied = 0;
+        {
+            const ReadSnapshot snapshot(db);
+            state = dashboardbook::readState(db);
+            if (state && state->hasFigures) {
+                tallies = SalesTallies::deserialized(dashboardbook::readFigures(db));
+            }
+            if (tallies) {
+                throughSeq = state->throughSeq;
+                QHash<QString, QDate> dates;
+                dashboardbook::eachJournalRow(
+                    db, throughSeq,
+                    [&](qint64 seq, int sign, const analyticsreads::InvoiceFigures& invoice) {
+                        if (ticket != nullptr) {
+                            ticket->check();
+                        }
+                        addInvoice(*tallies, invoice, sign, &dates);
+                        throughSeq = seq;
+                        ++applied;
+                    });
+            }
+        }
+        if (!tallies || tallies->overflowed()) {
+            return build(db, ticket);
+        }
+        if (applied >= kSaveAfterRows) {
+            writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
+                return dashboardbook::save(writer, state->token, throughSeq, tallies->serialized(),
+                                           error);
+            });
+        }
+        return tallies;
+    } catch (const ReadSuperseded&) {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning() << "WholePeriodBook: the book could not be read:" << e.what();
+        return std::nullopt;
+    }
+}

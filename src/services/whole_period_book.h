@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSqlDatabase>
+
+#include <optional>
+
+#include "services/sales_tallies.h"
+
+class ReadTicket;
+
+// The management dashboards' figures of the whole period, from the store's book
+// (dashboard_book_rows.h) instead of every invoice: the book's tallies with the sales written
+// since added or taken away, a few milliseconds where reading a million invoices' lines took
+// seconds. The first read of a store without a book reads every invoice once and keeps the
+// tallies; a read that applied many journal rows keeps the tallies it reached. Nothing is held
+// in memory between reads. Runs on the dashboards' thread (dashboardreads).
+class WholePeriodBook {
+public:
+    // A read keeps the tallies once it has applied this many journal rows, so no read has more
+    // than about this many sales to add.
+    static constexpr int kSaveAfterRows = 500;
+
+    // The tallies of every sale of the store whose date reads, over the read connection `db`
+    // (its file is written through a write connection of its own); nothing when the book cannot
+    // serve (its tables missing, a sum past the money bound): the caller reads the invoices.
+    // Throws ReadSuperseded when `ticket` is superseded.
+    static std::optional<SalesTallies> read(QSqlDatabase db, const ReadTicket* ticket);
+};
