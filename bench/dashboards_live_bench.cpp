@@ -1,14 +1,16 @@
 // The analytics and profit-and-loss pages on the whole period of the large store (100k
-// products, 1M invoices), as the window lives them: choosing «کل دوره» (the longest hold of the
-// UI thread, and the time until the figures are shown, against raw SQLite summing the stored
-// per-invoice sums), a sale while the page is shown (its quiet reload), a read of the shared
-// worker pool started while the pages read, and the memory kept after leaving them. Run with
+// products, 1M invoices), as the window lives them: the store's book of the whole period made
+// (once for a store), choosing «کل دوره» (the longest hold of the UI thread, and the time until
+// the figures are shown, against raw SQLite summing the stored per-invoice sums), a sale while the
+// page is shown (its quiet reload), a read of the shared worker pool started while the pages read,
+// and the memory kept after leaving them. Run with
 // --benchmark_repetitions for medians; Google Benchmark prints the machine's load.
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
+#include "services/analytics_service.h"
 #include "support/last_sale_evening.h"
 #include "support/store_generator.h"
 
@@ -85,11 +87,56 @@ struct AnalyticsPage {
     static qint64 invoices(const Page& p) { return p.summary().invoiceCount; }
 };
 
-// A page open on the last 30 days, then «کل دوره» chosen.
+// The whole period's summary read on a connection of its own, as the pages' thread reads it.
+double wholePeriodReadMs() {
+    QElapsedTimer clock;
+    clock.start();
+    DB::withWorkerConnection(DB::instance().filePath(), [](QSqlDatabase& connection) {
+        benchmark::DoNotOptimize(AnalyticsService::summaryOn(connection, AnalyticsPeriod::allTime,
+                                                             DB::instance().clock().now()));
+    });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+bool bookKept() {
+    return DB::instance()
+               .selectValue(
+                   QStringLiteral("SELECT COUNT(*) FROM DashboardBook WHERE figures IS NOT NULL"))
+               .toInt() == 1;
+}
+
+// The store's dashboards' book made from every invoice: once for a store (and after a clearing
+// or a bulk load), on the first whole-period read.
+void BM_WholePeriodBookMade(benchmark::State& state) {
+    if (!openStore()) {
+        return state.SkipWithError("store");
+    }
+    double madeMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!DB::instance().exec(QStringLiteral("DELETE FROM DashboardBook"))) {
+            return state.SkipWithError("the book could not be dropped");
+        }
+        state.ResumeTiming();
+        madeMs = wholePeriodReadMs();
+    }
+    if (!bookKept()) {
+        state.SkipWithError("no book was kept");
+    }
+    state.counters["made_ms"] = madeMs;
+    state.counters["kept_read_ms"] = wholePeriodReadMs();
+    state.counters["raw_sqlite_ms"] = rawWholePeriodMs();
+}
+BENCHMARK(BM_WholePeriodBookMade)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A page open on the last 30 days, then «کل دوره» chosen (the store's book kept already).
 template <typename Kind>
 void BM_ChooseWholePeriod(benchmark::State& state) {
     if (!openStore()) {
         return state.SkipWithError("store");
+    }
+    if (!bookKept()) {
+        wholePeriodReadMs();
     }
     double longestMs = 0;
     double readyMs = 0;

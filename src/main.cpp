@@ -11,6 +11,7 @@
 #include "link/server_link.h"
 #include "platform/notification_service.h"
 #include "platform/platform_services.h"
+#include "services/whole_period_book.h"
 #include "ui/desktop_notification_service.h"
 #include "ui/persian_locale.h"
 #include "ui/preparing_store_view.h"
@@ -77,6 +78,9 @@ void startWithDatabase(QMainWindow* window) {
     }
 
     showRootView(window);
+    // The management pages' whole-period figures: their book made or brought up to date while
+    // nothing reads, so the pages find it.
+    WholePeriodBook::prepareWhenIdle(DB::instance().filePath());
 }
 
 // A store from before the customer search index has it made before the pages start, as its

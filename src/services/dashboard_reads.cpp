@@ -1,11 +1,16 @@
 #include "services/dashboard_reads.h"
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QThreadPool>
 
 namespace {
 
 std::atomic<bool> gStopping{false};
+
+// The ticket of the idle work under way, if any.
+QMutex gIdleLock;
+ReadTicketPtr gIdleTicket;
 
 }  // namespace
 
@@ -34,6 +39,44 @@ QThreadPool& pool() {
         return made;
     }();
     return *threads;
+}
+
+void yieldIdleWork() {
+    const QMutexLocker locker(&gIdleLock);
+    if (gIdleTicket) {
+        gIdleTicket->supersede();
+    }
+}
+
+void runWhenIdle(std::function<void(const ReadTicket&)> work) {
+    auto ticket = std::make_shared<ReadTicket>();
+    {
+        const QMutexLocker locker(&gIdleLock);
+        if (gIdleTicket) {
+            gIdleTicket->supersede();  // replaced: it is not queued again
+        }
+        gIdleTicket = ticket;
+    }
+    pool().start([work = std::move(work), ticket]() mutable {
+        bool superseded = false;
+        try {
+            ticket->check();
+            work(*ticket);
+        } catch (const ReadSuperseded&) {
+            superseded = true;
+        }
+        {
+            const QMutexLocker locker(&gIdleLock);
+            if (gIdleTicket != ticket) {
+                return;  // newer idle work replaced it
+            }
+            if (!superseded || stopping()) {
+                gIdleTicket.reset();
+                return;
+            }
+        }
+        runWhenIdle(std::move(work));  // behind the read that superseded it
+    });
 }
 
 bool stopping() {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -42,6 +43,12 @@ struct ReadSuperseded : std::runtime_error {
 namespace dashboardreads {
 
 QThreadPool& pool();
+// Supersedes the work run when idle (runWhenIdle): a page's read goes first.
+void yieldIdleWork();
+// Runs `work` (given a ticket to check between its rows) on the dashboards' thread when no page's
+// read waits: a page's read queued meanwhile supersedes it, and it is queued again behind that
+// read, until it ends without being superseded.
+void runWhenIdle(std::function<void(const ReadTicket&)> work);
 // Set as the application ends: every ticket reads as superseded and the pool is waited for, so
 // no read opens a connection with Qt's SQL drivers on their way out.
 bool stopping();
@@ -55,6 +62,7 @@ auto run(DB& db, ReadTicketPtr ticket, Compute compute)
     -> QFuture<ReadResult<std::invoke_result_t<Compute, QSqlDatabase&>>> {
     using Value = std::invoke_result_t<Compute, QSqlDatabase&>;
     db.database();  // open (and create) the file before the worker reads it
+    yieldIdleWork();
     return QtConcurrent::run(&pool(), [filePath = db.filePath(), ticket = std::move(ticket),
                                        compute = std::move(compute)]() {
         if (stopping() || (ticket && ticket->superseded())) {

@@ -6,10 +6,12 @@
 #include <exception>
 
 #include "db/dashboard_book_rows.h"
+#include "db/db.h"
 #include "db/period_rows.h"
 #include "db/worker_write_connection.h"
 #include "services/dashboard_reads.h"
 #include "util/date_text.h"
+#include "util/freed_memory.h"
 
 namespace {
 
@@ -129,4 +131,21 @@ std::optional<SalesTallies> WholePeriodBook::read(QSqlDatabase db, const ReadTic
         qWarning() << "WholePeriodBook: the book could not be read:" << e.what();
         return std::nullopt;
     }
+}
+
+void WholePeriodBook::prepareWhenIdle(const QString& filePath) {
+    dashboardreads::runWhenIdle([filePath](const ReadTicket& ticket) {
+        bool superseded = false;
+        DB::withWorkerConnection(filePath, [&](QSqlDatabase& connection) {
+            try {
+                read(connection, &ticket);
+            } catch (const ReadSuperseded&) {
+                superseded = true;  // the connection is removed before the read is queued again
+            }
+        });
+        freedmemory::giveBack();
+        if (superseded) {
+            throw ReadSuperseded();
+        }
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 #include <optional>
 
@@ -25,4 +26,9 @@ public:
     // serve (its tables missing, a sum past the money bound): the caller reads the invoices.
     // Throws ReadSuperseded when `ticket` is superseded.
     static std::optional<SalesTallies> read(QSqlDatabase db, const ReadTicket* ticket);
+
+    // Brings the book of the store at `filePath` up to date (made, or its journal kept) on the
+    // dashboards' thread when no page reads, so a page's first whole-period read finds it: at
+    // the program's start and after a download, which drops it.
+    static void prepareWhenIdle(const QString& filePath);
 };

@@ -2,10 +2,13 @@
 #include "db/db.h"
 #include "services/analytics_service.h"
 #include "services/profit_loss_service.h"
+#include "services/dashboard_reads.h"
 #include "services/whole_period_book.h"
 #include "support/test_env.h"
 
 #include <QtTest>
+
+#include <atomic>
 
 // The whole period's figures kept in the store's book follow every kind of write to the sales
 // exactly: after each write, the figures read from the book and the journal equal the figures of
@@ -20,6 +23,7 @@ private slots:
     void followsEveryWriteAsAFreshBook();
     void keepsWhatALongJournalAdded();
     void clearingDropsTheBook();
+    void madeWhileNoPageReads();
 };
 
 namespace {
@@ -228,6 +232,33 @@ void WholePeriodBookTest::clearingDropsTheBook() {
     // A sale written after the clearing is in the next store's book.
     addInvoice(2, QStringLiteral("2025-03-21"), kTwoLines, 3000);
     QVERIFY(wholePeriodFigures().startsWith(QStringLiteral("summary 1 ")));
+}
+
+void WholePeriodBookTest::madeWhileNoPageReads() {
+    addInvoice(1, QStringLiteral("2025-03-20"), kTwoLines, 3000);
+    // Idle work that would run until superseded: a page's read must still be answered, and the
+    // work then runs again behind it.
+    std::atomic<int> runs{0};
+    std::atomic<bool> done{false};
+    dashboardreads::runWhenIdle([&](const ReadTicket& ticket) {
+        if (++runs == 1) {
+            while (!ticket.superseded()) {
+                QThread::msleep(1);
+            }
+            ticket.check();
+        }
+        done = true;
+    });
+    QTRY_COMPARE(runs.load(), 1);
+    const auto answer =
+        ProfitLossService::instance().getProfitLossStatement(AnalyticsPeriod::today).result();
+    QVERIFY(answer.ok);
+    QTRY_VERIFY(done.load());
+    QCOMPARE(runs.load(), 2);
+
+    WholePeriodBook::prepareWhenIdle(DB::instance().filePath());
+    QTRY_VERIFY(book().value(QStringLiteral("kept")).toBool());
+    QVERIFY(wholePeriodFigures().startsWith(QStringLiteral("summary 1 3500 ")));
 }
 
 QTEST_GUILESS_MAIN(WholePeriodBookTest)

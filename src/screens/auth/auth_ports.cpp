@@ -15,6 +15,7 @@
 #include "services/account_sign_out.h"
 #include "services/http_client.h"
 #include "services/kept_sales_notice.h"
+#include "services/whole_period_book.h"
 #include "db/account_store.h"
 #include "db/table_order_store.h"
 
@@ -146,8 +147,10 @@ AuthPorts defaultAuthPorts(DB& db) {
                 orders->setInvoices(TableOrderStore(db).getInvoices());
             }
         };
-        download.signIn = [](const userModel& account) {
+        download.signIn = [&db](const userModel& account) {
             constants::setUser(account);
+            // The download dropped the dashboards' book: made again while nothing reads.
+            WholePeriodBook::prepareWhenIdle(db.filePath());
             // The account was confirmed just now: the home page need not check it again.
             constants::setSessionChecked();
         };
