@@ -229,8 +229,9 @@ void DbOpenTest::newFileHasNoRows() {
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
         "AND name NOT LIKE 'StoreUsersSearch_%'"));
     // The schema's tables, the three of the sold lines with their notes still to fold, the
-    // customer search index (whose own tables hold its settings) and the stock counts' order.
-    QCOMPARE(tables.size(), 24 + 4 + 1 + 1);
+    // customer search index (whose own tables hold its settings), the stock counts' order and
+    // the dashboards' book with its journal.
+    QCOMPARE(tables.size(), 24 + 4 + 1 + 1 + 2);
     for (const QVariantMap& row : tables) {
         const QString table = row.value(QStringLiteral("name")).toString();
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt(),

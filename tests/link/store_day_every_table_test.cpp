@@ -59,6 +59,11 @@ const QHash<QString, QString>& ownTables() {
          QStringLiteral("the running number that last set each product's stock here")},
         {QStringLiteral("SoldLinesPending"),
          QStringLiteral("sold lines this device has still to fold into its totals (a work queue)")},
+        {QStringLiteral("DashboardBook"),
+         QStringLiteral("the management pages' figures this device made of its own invoices (a "
+                        "cache, made when this device chose)")},
+        {QStringLiteral("DashboardBookJournal"),
+         QStringLiteral("the invoices written here since that cache was made (a work queue)")},
     };
     return tables;
 }
