@@ -6,11 +6,13 @@
 // and the memory kept after leaving them. Run with
 // --benchmark_repetitions for medians; Google Benchmark prints the machine's load.
 #include "support/bench_main.h"
+#include "db/account_store.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
 #include "screens/analytics/profit_loss_dashboard_screen.h"
 #include "services/analytics_service.h"
+#include "services/whole_period_book.h"
 #include "support/last_sale_evening.h"
 #include "support/store_generator.h"
 
@@ -25,6 +27,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -232,6 +235,53 @@ BENCHMARK_TEMPLATE(BM_SaleWhileShown, AnalyticsPage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// A write of the store's connection while a whole-period read keeps the book it brought up to
+// date (after 500 sales): how long the longest such write took, the book's save among them.
+void BM_WriterWaitDuringBookSave(benchmark::State& state) {
+    if (!openStore()) {
+        return state.SkipWithError("store");
+    }
+    if (!bookKept()) {
+        wholePeriodReadMs();
+    }
+    double longestMs = 0;
+    double readMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool stored = DB::instance().transaction([] {
+            for (int i = 0; i < WholePeriodBook::kSaveAfterRows; ++i) {
+                if (!storeSale()) {
+                    return false;
+                }
+            }
+            return true;
+        });
+        if (!stored) {
+            return state.SkipWithError("the sales were not stored");
+        }
+        state.ResumeTiming();
+        std::atomic<bool> reading{true};
+        QFuture<void> read = QtConcurrent::run([&] {
+            readMs = wholePeriodReadMs();
+            reading = false;
+        });
+        longestMs = 0;
+        while (reading) {
+            QElapsedTimer write;
+            write.start();
+            if (!AccountStore(DB::instance()).upsertTemporaryData(1)) {
+                state.SkipWithError("a write failed");
+            }
+            longestMs = std::max(longestMs, double(write.nsecsElapsed()) / 1e6);
+            QThread::msleep(1);
+        }
+        read.waitForFinished();
+    }
+    state.counters["longest_write_ms"] = longestMs;
+    state.counters["read_and_keep_ms"] = readMs;
+}
+BENCHMARK(BM_WriterWaitDuringBookSave)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Both pages switched between periods four times, the last on the whole period; meanwhile a
 // trivial task on the application's shared pool, as home's figures or a search are: how long it

@@ -42,6 +42,12 @@ void addInvoice(SalesTallies& tallies, const analyticsreads::InvoiceFigures& inv
     }
 }
 
+// The tallies as the book keeps them: compressed, so a save holds the store's other writers a
+// third as long (the names of a hundred thousand products are most of them).
+QByteArray kept(const SalesTallies& tallies) {
+    return qCompress(tallies.serialized(), 1);
+}
+
 bool writeBook(const QSqlDatabase& db, const char* what,
                const std::function<bool(QSqlDatabase&, QString*)>& write) {
     return workerwrite::run(db.databaseName(), what, write);
@@ -79,9 +85,8 @@ std::optional<SalesTallies> build(QSqlDatabase db, const ReadTicket* ticket) {
     }
     const bool keepable = !tallies.overflowed();
     writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
-        return keepable
-                   ? dashboardbook::save(writer, token, throughSeq, tallies.serialized(), error)
-                   : dashboardbook::forget(writer, token, error);
+        return keepable ? dashboardbook::save(writer, token, throughSeq, kept(tallies), error)
+                        : dashboardbook::forget(writer, token, error);
     });
     return tallies;
 }
@@ -98,7 +103,7 @@ std::optional<SalesTallies> WholePeriodBook::read(QSqlDatabase db, const ReadTic
             const ReadSnapshot snapshot(db);
             state = dashboardbook::readState(db);
             if (state && state->hasFigures) {
-                tallies = SalesTallies::deserialized(dashboardbook::readFigures(db));
+                tallies = SalesTallies::deserialized(qUncompress(dashboardbook::readFigures(db)));
             }
             if (tallies) {
                 throughSeq = state->throughSeq;
@@ -120,8 +125,7 @@ std::optional<SalesTallies> WholePeriodBook::read(QSqlDatabase db, const ReadTic
         }
         if (applied >= kSaveAfterRows) {
             writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
-                return dashboardbook::save(writer, state->token, throughSeq, tallies->serialized(),
-                                           error);
+                return dashboardbook::save(writer, state->token, throughSeq, kept(*tallies), error);
             });
         }
         return tallies;
