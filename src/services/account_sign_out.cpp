@@ -3,6 +3,7 @@
 #include "bus/store_reset.h"
 #include "db/db.h"
 #include "link/server_link.h"
+#include "services/dashboard_reads.h"
 
 #include <QDebug>
 
@@ -14,6 +15,9 @@ bool signOut(DB& db, AccountStore::UnsentSales unsent, AccountStore::DeviceKept 
         return false;
     }
     StoreReset::instance().announceLeaving();
+    // The dashboards' book being made reads the store: a reader left would keep the signed-out
+    // store's rows in the log the clearing empties.
+    dashboardreads::dropIdleWork();
     const bool cleared = AccountStore(db).clearDatabase(unsent, device);
     if (!cleared) {
         if (unsent == AccountStore::UnsentSales::Refuse) {

@@ -48,6 +48,14 @@ void yieldIdleWork() {
     }
 }
 
+void dropIdleWork() {
+    const QMutexLocker locker(&gIdleLock);
+    if (gIdleTicket) {
+        gIdleTicket->supersede();
+        gIdleTicket.reset();
+    }
+}
+
 void runWhenIdle(std::function<void(const ReadTicket&)> work) {
     auto ticket = std::make_shared<ReadTicket>();
     {

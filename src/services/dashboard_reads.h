@@ -49,6 +49,8 @@ void yieldIdleWork();
 // read waits: a page's read queued meanwhile supersedes it, and it is queued again behind that
 // read, until it ends without being superseded.
 void runWhenIdle(std::function<void(const ReadTicket&)> work);
+// Stops the work run when idle at its next row, not to be queued again: the store is leaving.
+void dropIdleWork();
 // Set as the application ends: every ticket reads as superseded and the pool is waited for, so
 // no read opens a connection with Qt's SQL drivers on their way out.
 bool stopping();

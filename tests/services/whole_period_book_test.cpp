@@ -256,6 +256,22 @@ void WholePeriodBookTest::madeWhileNoPageReads() {
     QTRY_VERIFY(done.load());
     QCOMPARE(runs.load(), 2);
 
+    // Dropped as the store leaves: stopped, and never queued again.
+    std::atomic<int> dropped{0};
+    dashboardreads::runWhenIdle([&](const ReadTicket& ticket) {
+        ++dropped;
+        while (!ticket.superseded()) {
+            QThread::msleep(1);
+        }
+        ticket.check();
+    });
+    QTRY_COMPARE(dropped.load(), 1);
+    dashboardreads::dropIdleWork();
+    QVERIFY(
+        ProfitLossService::instance().getProfitLossStatement(AnalyticsPeriod::today).result().ok);
+    QTest::qWait(50);
+    QCOMPARE(dropped.load(), 1);
+
     WholePeriodBook::prepareWhenIdle(DB::instance().filePath());
     QTRY_VERIFY(book().value(QStringLiteral("kept")).toBool());
     QVERIFY(wholePeriodFigures().startsWith(QStringLiteral("summary 1 3500 ")));
