@@ -78,9 +78,9 @@ void startWithDatabase(QMainWindow* window) {
     }
 
     showRootView(window);
-    // The management pages' whole-period figures: their book made or brought up to date while
-    // nothing reads, so the pages find it.
-    WholePeriodBook::prepareWhenIdle(DB::instance().filePath());
+    // The management pages' whole-period figures: their book made or brought up to date in the
+    // background, so the pages find it.
+    WholePeriodBook::prepareInBackground(DB::instance().filePath());
 }
 
 // A store from before the customer search index has it made before the pages start, as its

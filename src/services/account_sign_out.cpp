@@ -17,7 +17,7 @@ bool signOut(DB& db, AccountStore::UnsentSales unsent, AccountStore::DeviceKept 
     StoreReset::instance().announceLeaving();
     // The dashboards' book being made reads the store: a reader left would keep the signed-out
     // store's rows in the log the clearing empties.
-    dashboardreads::dropIdleWork();
+    dashboardreads::dropBackgroundWork();
     const bool cleared = AccountStore(db).clearDatabase(unsent, device);
     if (!cleared) {
         if (unsent == AccountStore::UnsentSales::Refuse) {

@@ -8,9 +8,9 @@ namespace {
 
 std::atomic<bool> gStopping{false};
 
-// The ticket of the idle work under way, if any.
-QMutex gIdleLock;
-ReadTicketPtr gIdleTicket;
+// The ticket of the background work queued or under way, if any.
+QMutex gBackgroundLock;
+ReadTicketPtr gBackgroundTicket;
 
 }  // namespace
 
@@ -41,49 +41,47 @@ QThreadPool& pool() {
     return *threads;
 }
 
-void yieldIdleWork() {
-    const QMutexLocker locker(&gIdleLock);
-    if (gIdleTicket) {
-        gIdleTicket->supersede();
+QThreadPool& backgroundPool() {
+    static QThreadPool* const threads = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        qAddPostRoutine([] {
+            gStopping.store(true);
+            backgroundPool().waitForDone();
+        });
+        return made;
+    }();
+    return *threads;
+}
+
+void dropBackgroundWork() {
+    const QMutexLocker locker(&gBackgroundLock);
+    if (gBackgroundTicket) {
+        gBackgroundTicket->supersede();
+        gBackgroundTicket.reset();
     }
 }
 
-void dropIdleWork() {
-    const QMutexLocker locker(&gIdleLock);
-    if (gIdleTicket) {
-        gIdleTicket->supersede();
-        gIdleTicket.reset();
-    }
-}
-
-void runWhenIdle(std::function<void(const ReadTicket&)> work) {
+void runInBackground(std::function<void(const ReadTicket&)> work) {
     auto ticket = std::make_shared<ReadTicket>();
     {
-        const QMutexLocker locker(&gIdleLock);
-        if (gIdleTicket) {
-            gIdleTicket->supersede();  // replaced: it is not queued again
+        const QMutexLocker locker(&gBackgroundLock);
+        if (gBackgroundTicket) {
+            gBackgroundTicket->supersede();  // replaced by the newer work
         }
-        gIdleTicket = ticket;
+        gBackgroundTicket = ticket;
     }
-    pool().start([work = std::move(work), ticket]() mutable {
-        bool superseded = false;
+    backgroundPool().start([work = std::move(work), ticket] {
         try {
             ticket->check();
             work(*ticket);
         } catch (const ReadSuperseded&) {
-            superseded = true;
+            // dropped, replaced, or the application ends
         }
-        {
-            const QMutexLocker locker(&gIdleLock);
-            if (gIdleTicket != ticket) {
-                return;  // newer idle work replaced it
-            }
-            if (!superseded || stopping()) {
-                gIdleTicket.reset();
-                return;
-            }
+        const QMutexLocker locker(&gBackgroundLock);
+        if (gBackgroundTicket == ticket) {
+            gBackgroundTicket.reset();
         }
-        runWhenIdle(std::move(work));  // behind the read that superseded it
     });
 }
 

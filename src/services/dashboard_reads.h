@@ -43,14 +43,12 @@ struct ReadSuperseded : std::runtime_error {
 namespace dashboardreads {
 
 QThreadPool& pool();
-// Supersedes the work run when idle (runWhenIdle): a page's read goes first.
-void yieldIdleWork();
-// Runs `work` (given a ticket to check between its rows) on the dashboards' thread when no page's
-// read waits: a page's read queued meanwhile supersedes it, and it is queued again behind that
-// read, until it ends without being superseded.
-void runWhenIdle(std::function<void(const ReadTicket&)> work);
-// Stops the work run when idle at its next row, not to be queued again: the store is leaving.
-void dropIdleWork();
+// Runs `work` (given a ticket to check between its rows) on a thread of its own beside the
+// pages' reads, so a page never waits behind it: the work a page's read may otherwise have to do
+// first (the dashboards' book made). Newer work replaces work not yet done.
+void runInBackground(std::function<void(const ReadTicket&)> work);
+// Stops the background work at its next row: the store is leaving.
+void dropBackgroundWork();
 // Set as the application ends: every ticket reads as superseded and the pool is waited for, so
 // no read opens a connection with Qt's SQL drivers on their way out.
 bool stopping();
@@ -64,7 +62,6 @@ auto run(DB& db, ReadTicketPtr ticket, Compute compute)
     -> QFuture<ReadResult<std::invoke_result_t<Compute, QSqlDatabase&>>> {
     using Value = std::invoke_result_t<Compute, QSqlDatabase&>;
     db.database();  // open (and create) the file before the worker reads it
-    yieldIdleWork();
     return QtConcurrent::run(&pool(), [filePath = db.filePath(), ticket = std::move(ticket),
                                        compute = std::move(compute)]() {
         if (stopping() || (ticket && ticket->superseded())) {

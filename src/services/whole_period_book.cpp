@@ -3,7 +3,12 @@
 #include <QDebug>
 #include <QUuid>
 
+#include <QMutex>
+
+#include <chrono>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "db/dashboard_book_rows.h"
 #include "db/db.h"
@@ -91,44 +96,77 @@ std::optional<SalesTallies> build(QSqlDatabase db, const ReadTicket* ticket) {
     return tallies;
 }
 
+// The kept book with the journal after its mark applied (and kept again after many rows), or
+// nothing when the store has none that can serve.
+std::optional<SalesTallies> readKept(QSqlDatabase db, const ReadTicket* ticket) {
+    std::optional<SalesTallies> tallies;
+    std::optional<dashboardbook::State> state;
+    qint64 throughSeq = 0;
+    int applied = 0;
+    {
+        const ReadSnapshot snapshot(db);
+        state = dashboardbook::readState(db);
+        if (state && state->hasFigures) {
+            tallies = SalesTallies::deserialized(qUncompress(dashboardbook::readFigures(db)));
+        }
+        if (!tallies) {
+            return std::nullopt;
+        }
+        throughSeq = state->throughSeq;
+        QHash<QString, QDate> dates;
+        dashboardbook::eachJournalRow(
+            db, throughSeq,
+            [&](qint64 seq, int sign, const analyticsreads::InvoiceFigures& invoice) {
+                if (ticket != nullptr) {
+                    ticket->check();
+                }
+                addInvoice(*tallies, invoice, sign, &dates);
+                throughSeq = seq;
+                ++applied;
+            });
+    }
+    if (tallies->overflowed()) {
+        return std::nullopt;
+    }
+    if (applied >= WholePeriodBook::kSaveAfterRows) {
+        writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
+            return dashboardbook::save(writer, state->token, throughSeq, kept(*tallies), error);
+        });
+    }
+    return tallies;
+}
+
+// One maker of a store's book at a time: a page's read that finds it being made in the
+// background waits for it instead of reading every invoice a second time.
+std::shared_ptr<std::timed_mutex> makerOf(const QString& filePath) {
+    static QMutex lock;
+    static QHash<QString, std::shared_ptr<std::timed_mutex>> makers;
+    const QMutexLocker locker(&lock);
+    std::shared_ptr<std::timed_mutex>& maker = makers[filePath];
+    if (!maker) {
+        maker = std::make_shared<std::timed_mutex>();
+    }
+    return maker;
+}
+
 }  // namespace
 
 std::optional<SalesTallies> WholePeriodBook::read(QSqlDatabase db, const ReadTicket* ticket) {
     try {
-        std::optional<SalesTallies> tallies;
-        std::optional<dashboardbook::State> state;
-        qint64 throughSeq = 0;
-        int applied = 0;
-        {
-            const ReadSnapshot snapshot(db);
-            state = dashboardbook::readState(db);
-            if (state && state->hasFigures) {
-                tallies = SalesTallies::deserialized(qUncompress(dashboardbook::readFigures(db)));
-            }
-            if (tallies) {
-                throughSeq = state->throughSeq;
-                QHash<QString, QDate> dates;
-                dashboardbook::eachJournalRow(
-                    db, throughSeq,
-                    [&](qint64 seq, int sign, const analyticsreads::InvoiceFigures& invoice) {
-                        if (ticket != nullptr) {
-                            ticket->check();
-                        }
-                        addInvoice(*tallies, invoice, sign, &dates);
-                        throughSeq = seq;
-                        ++applied;
-                    });
+        if (std::optional<SalesTallies> tallies = readKept(db, ticket)) {
+            return tallies;
+        }
+        const std::shared_ptr<std::timed_mutex> maker = makerOf(db.databaseName());
+        while (!maker->try_lock_for(std::chrono::milliseconds(20))) {
+            if (ticket != nullptr) {
+                ticket->check();
             }
         }
-        if (!tallies || tallies->overflowed()) {
-            return build(db, ticket);
+        const std::unique_lock made(*maker, std::adopt_lock);
+        if (std::optional<SalesTallies> tallies = readKept(db, ticket)) {
+            return tallies;  // made meanwhile
         }
-        if (applied >= kSaveAfterRows) {
-            writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
-                return dashboardbook::save(writer, state->token, throughSeq, kept(*tallies), error);
-            });
-        }
-        return tallies;
+        return build(db, ticket);
     } catch (const ReadSuperseded&) {
         throw;
     } catch (const std::exception& e) {
@@ -137,19 +175,15 @@ std::optional<SalesTallies> WholePeriodBook::read(QSqlDatabase db, const ReadTic
     }
 }
 
-void WholePeriodBook::prepareWhenIdle(const QString& filePath) {
-    dashboardreads::runWhenIdle([filePath](const ReadTicket& ticket) {
-        bool superseded = false;
+void WholePeriodBook::prepareInBackground(const QString& filePath) {
+    dashboardreads::runInBackground([filePath](const ReadTicket& ticket) {
         DB::withWorkerConnection(filePath, [&](QSqlDatabase& connection) {
             try {
                 read(connection, &ticket);
             } catch (const ReadSuperseded&) {
-                superseded = true;  // the connection is removed before the read is queued again
+                // dropped as the store leaves; the connection is removed all the same
             }
         });
         freedmemory::giveBack();
-        if (superseded) {
-            throw ReadSuperseded();
-        }
     });
 }

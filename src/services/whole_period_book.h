@@ -14,7 +14,7 @@ class ReadTicket;
 // since added or taken away, a few milliseconds where reading a million invoices' lines took
 // seconds. The first read of a store without a book reads every invoice once and keeps the
 // tallies; a read that applied many journal rows keeps the tallies it reached. Nothing is held
-// in memory between reads. Runs on the dashboards' thread (dashboardreads).
+// in memory between reads.
 class WholePeriodBook {
 public:
     // A read keeps the tallies once it has applied this many journal rows, so no read has more
@@ -27,8 +27,9 @@ public:
     // Throws ReadSuperseded when `ticket` is superseded.
     static std::optional<SalesTallies> read(QSqlDatabase db, const ReadTicket* ticket);
 
-    // Brings the book of the store at `filePath` up to date (made, or its journal kept) on the
-    // dashboards' thread when no page reads, so a page's first whole-period read finds it: at
-    // the program's start and after a download, which drops it.
-    static void prepareWhenIdle(const QString& filePath);
+    // Brings the book of the store at `filePath` up to date (made, or its journal kept) on a
+    // thread beside the pages' reads, so a page's first whole-period read finds it: at the
+    // program's start and after a download, which drops it. A page's read that finds the book
+    // being made waits for it (one maker per store) rather than make it again.
+    static void prepareInBackground(const QString& filePath);
 };

@@ -6,6 +6,7 @@
 #include "services/whole_period_book.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -23,7 +24,7 @@ private slots:
     void followsEveryWriteAsAFreshBook();
     void keepsWhatALongJournalAdded();
     void clearingDropsTheBook();
-    void madeWhileNoPageReads();
+    void madeInTheBackground();
 };
 
 namespace {
@@ -234,47 +235,41 @@ void WholePeriodBookTest::clearingDropsTheBook() {
     QVERIFY(wholePeriodFigures().startsWith(QStringLiteral("summary 1 ")));
 }
 
-void WholePeriodBookTest::madeWhileNoPageReads() {
-    addInvoice(1, QStringLiteral("2025-03-20"), kTwoLines, 3000);
-    // Idle work that would run until superseded: a page's read must still be answered, and the
-    // work then runs again behind it.
-    std::atomic<int> runs{0};
-    std::atomic<bool> done{false};
-    dashboardreads::runWhenIdle([&](const ReadTicket& ticket) {
-        if (++runs == 1) {
-            while (!ticket.superseded()) {
-                QThread::msleep(1);
-            }
-            ticket.check();
-        }
-        done = true;
-    });
-    QTRY_COMPARE(runs.load(), 1);
-    const auto answer =
-        ProfitLossService::instance().getProfitLossStatement(AnalyticsPeriod::today).result();
-    QVERIFY(answer.ok);
-    QTRY_VERIFY(done.load());
-    QCOMPARE(runs.load(), 2);
-
-    // Dropped as the store leaves: stopped, and never queued again.
-    std::atomic<int> dropped{0};
-    dashboardreads::runWhenIdle([&](const ReadTicket& ticket) {
-        ++dropped;
+void WholePeriodBookTest::madeInTheBackground() {
+    // Background work never holds a page's read, and stops as the store leaves.
+    std::atomic<bool> ended{false};
+    dashboardreads::runInBackground([&](const ReadTicket& ticket) {
         while (!ticket.superseded()) {
             QThread::msleep(1);
         }
-        ticket.check();
+        ended = true;
     });
-    QTRY_COMPARE(dropped.load(), 1);
-    dashboardreads::dropIdleWork();
     QVERIFY(
         ProfitLossService::instance().getProfitLossStatement(AnalyticsPeriod::today).result().ok);
-    QTest::qWait(50);
-    QCOMPARE(dropped.load(), 1);
+    QVERIFY(!ended.load());
+    dashboardreads::dropBackgroundWork();
+    QTRY_VERIFY(ended.load());
 
-    WholePeriodBook::prepareWhenIdle(DB::instance().filePath());
-    QTRY_VERIFY(book().value(QStringLiteral("kept")).toBool());
-    QVERIFY(wholePeriodFigures().startsWith(QStringLiteral("summary 1 3500 ")));
+    // A store large enough that its book takes a while to make.
+    QVERIFY(DB::instance().transaction([] {
+        for (int id = 1; id <= 6000; ++id) {
+            addInvoice(id, QStringLiteral("2025-03-20"), kTwoLines, 3000);
+        }
+        return true;
+    }));
+    WholePeriodBook::prepareInBackground(DB::instance().filePath());
+    QString makersToken;
+    QElapsedTimer waited;
+    waited.start();
+    while (makersToken.isEmpty() && waited.elapsed() < 10'000) {
+        makersToken = book().value(QStringLiteral("token")).toString();
+        QThread::msleep(1);
+    }
+    QVERIFY(!makersToken.isEmpty());
+    // A page's read meanwhile waits for that book instead of making another.
+    QVERIFY(wholePeriodFigures().startsWith(QStringLiteral("summary 6000 21000000 ")));
+    QCOMPARE(book().value(QStringLiteral("token")).toString(), makersToken);
+    QVERIFY(book().value(QStringLiteral("kept")).toBool());
 }
 
 QTEST_GUILESS_MAIN(WholePeriodBookTest)

@@ -149,8 +149,8 @@ AuthPorts defaultAuthPorts(DB& db) {
         };
         download.signIn = [&db](const userModel& account) {
             constants::setUser(account);
-            // The download dropped the dashboards' book: made again while nothing reads.
-            WholePeriodBook::prepareWhenIdle(db.filePath());
+            // The download dropped the dashboards' book: made again in the background.
+            WholePeriodBook::prepareInBackground(db.filePath());
             // The account was confirmed just now: the home page need not check it again.
             constants::setSessionChecked();
         };
