@@ -4,6 +4,8 @@
 
 #include "services/analytics_service.h"
 
+class AnalyticsProfitTab;
+class BestSellersTab;
 class DB;
 class QPushButton;
 class QScrollArea;
@@ -11,6 +13,7 @@ class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+class StockAlertsTab;
 
 // The store's sales analytics for a chosen period: key figures, sales by hour with the peak
 // hour, the breakdown of gross profit, the best sellers (15 a page) and the stock alerts (20 a
@@ -45,9 +48,7 @@ public:
 
 private:
     void _render();
-    QWidget* _profitTab();
-    QWidget* _productsTab();
-    QWidget* _stockTab();
+    void _buildTabs();
 
     DB& _db;
     AnalyticsPeriod _period = AnalyticsPeriod::last7Days;
@@ -70,4 +71,8 @@ private:
     QToolButton* _shortage = nullptr;
     QStackedWidget* _body = nullptr;
     QTabWidget* _tabs = nullptr;
+    // The tabs' pages, built at the first figures shown and written by every load after it.
+    AnalyticsProfitTab* _profitPage = nullptr;
+    BestSellersTab* _productsPage = nullptr;
+    StockAlertsTab* _stockPage = nullptr;
 };
