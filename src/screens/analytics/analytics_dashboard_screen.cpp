@@ -4,6 +4,7 @@
 #include "components/show_message.h"
 #include "screens/analytics/analytics_profit_tab.h"
 #include "screens/analytics/best_sellers_tab.h"
+#include "screens/analytics/dashboard_body.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/analytics/stock_alerts_tab.h"
@@ -78,15 +79,12 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(DB& db, QWidget* parent)
     chips->addStretch(1);
     layout->addLayout(chips);
 
-    _body = new QStackedWidget(this);
     auto* wait = label(
         QStringLiteral("در حال تحلیل داده‌های فروش و هوش تجاری..."),
-        14, true, _body);
+        14, true, this);
     wait->setAlignment(Qt::AlignCenter);
-    _body->addWidget(wait);
-    _tabs = new QTabWidget(_body);
-    _body->addWidget(_tabs);
-    _body->addWidget(dashboard::unreadableNotice(_body));
+    _tabs = new QTabWidget(this);
+    _body = new DashboardBody(wait, _tabs, dashboard::unreadableNotice(this), this);
     layout->addWidget(_body, 1);
     // Sales made, edited, paid or deleted on any device show without the refresh button.
     new SaleFollower(this, [this] { loadAllAnalytics(true); });
@@ -215,11 +213,11 @@ void AnalyticsDashboardScreen::_render() {
     _shortage->setText(QString::number(shortage) + QStringLiteral(" کسری انبار"));
     _shortage->setToolTip(QString::number(shortage) + QStringLiteral(" کالای بحرانی در انبار"));
     if (_isLoading) {
-        _body->setCurrentIndex(0);
+        _body->showPage(DashboardBody::Loading);
         return;
     }
     if (_readFailed) {
-        _body->setCurrentIndex(2);
+        _body->showPage(DashboardBody::Unreadable);
         return;
     }
     if (!_profitPage) {
@@ -228,7 +226,7 @@ void AnalyticsDashboardScreen::_render() {
     _profitPage->showFigures(_summary, _hours);
     _productsPage->showProducts(_topProducts, _period, _loadingMoreProducts);
     _stockPage->showAlerts(_alertSummary, _alerts, _loadingMoreAlerts);
-    _body->setCurrentIndex(1);
+    _body->showPage(DashboardBody::Figures);
 }
 
 void AnalyticsDashboardScreen::_buildTabs() {

@@ -7,9 +7,9 @@
 class AnalyticsProfitTab;
 class BestSellersTab;
 class DB;
+class DashboardBody;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -69,7 +69,7 @@ private:
     bool _hasMoreAlerts = true;
     QList<QPushButton*> _chips;
     QToolButton* _shortage = nullptr;
-    QStackedWidget* _body = nullptr;
+    DashboardBody* _body = nullptr;
     QTabWidget* _tabs = nullptr;
     // The tabs' pages, built at the first figures shown and written by every load after it.
     AnalyticsProfitTab* _profitPage = nullptr;

@@ -7,6 +7,7 @@
 #include "route/navigator.h"
 #include "screens/components/dashboard_parts.h"
 #include "providers/access_gate.h"
+#include "screens/analytics/dashboard_body.h"
 #include "screens/analytics/expense_breakdown_tab.h"
 #include "screens/analytics/figure_row_list.h"
 #include "screens/analytics/management_openers.h"
@@ -116,14 +117,11 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
     chipRow->addStretch(1);
     layout->addLayout(chipRow);
 
-    _body = new QStackedWidget(this);
     auto* loading = emptyText(
         QStringLiteral("در حال محاسبه صورت سود و زیان لحظه‌ای..."),
-        _body);
-    _body->addWidget(loading);
-    _tabs = new QTabWidget(_body);
-    _body->addWidget(_tabs);
-    _body->addWidget(dashboard::unreadableNotice(_body));
+        this);
+    _tabs = new QTabWidget(this);
+    _body = new DashboardBody(loading, _tabs, dashboard::unreadableNotice(this), this);
     layout->addWidget(_body, 1);
 
     _liveTimer = new QTimer(this);
@@ -269,11 +267,11 @@ void ProfitLossDashboardScreen::_render() {
     _rangeChip->setText(_customStart ? biditext::rightToLeft(_statement.dateRangeText)
                                      : QStringLiteral("بازه دلخواه شمسی..."));
     if (_isLoading) {
-        _body->setCurrentIndex(0);
+        _body->showPage(DashboardBody::Loading);
         return;
     }
     if (_readFailed) {
-        _body->setCurrentIndex(2);
+        _body->showPage(DashboardBody::Unreadable);
         return;
     }
     if (!_statementPage) {
@@ -283,7 +281,7 @@ void ProfitLossDashboardScreen::_render() {
     _showDailyTrend();
     _expensesPage->showStatement(_statement);
     _showCategories();
-    _body->setCurrentIndex(1);
+    _body->showPage(DashboardBody::Figures);
 }
 
 void ProfitLossDashboardScreen::_buildTabs() {

@@ -8,12 +8,12 @@
 #include "services/profit_loss_service.h"
 
 class DB;
+class DashboardBody;
 class ExpenseBreakdownTab;
 class FigureRowList;
 class ProfitLossStatementTab;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -70,7 +70,7 @@ private:
     QTimer* _liveTimer = nullptr;
     QList<QPushButton*> _chips;
     QPushButton* _rangeChip = nullptr;
-    QStackedWidget* _body = nullptr;
+    DashboardBody* _body = nullptr;
     QTabWidget* _tabs = nullptr;
     // The tabs' pages, built at the first statement shown and written by every one after it.
     ProfitLossStatementTab* _statementPage = nullptr;
