@@ -4,13 +4,16 @@
 
 #include "services/analytics_service.h"
 
+class AnalyticsProfitTab;
+class BestSellersTab;
 class DB;
+class DashboardBody;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+class StockAlertsTab;
 
 // The store's sales analytics for a chosen period: key figures, sales by hour with the peak
 // hour, the breakdown of gross profit, the best sellers (15 a page) and the stock alerts (20 a
@@ -45,9 +48,7 @@ public:
 
 private:
     void _render();
-    QWidget* _profitTab();
-    QWidget* _productsTab();
-    QWidget* _stockTab();
+    void _buildTabs();
 
     DB& _db;
     AnalyticsPeriod _period = AnalyticsPeriod::last7Days;
@@ -68,6 +69,10 @@ private:
     bool _hasMoreAlerts = true;
     QList<QPushButton*> _chips;
     QToolButton* _shortage = nullptr;
-    QStackedWidget* _body = nullptr;
+    DashboardBody* _body = nullptr;
     QTabWidget* _tabs = nullptr;
+    // The tabs' pages, built at the first figures shown and written by every load after it.
+    AnalyticsProfitTab* _profitPage = nullptr;
+    BestSellersTab* _productsPage = nullptr;
+    StockAlertsTab* _stockPage = nullptr;
 };

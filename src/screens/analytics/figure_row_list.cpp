@@ -17,18 +17,33 @@ constexpr int kGap = 8;
 
 class FigureRowModel : public QAbstractListModel {
 public:
-    FigureRowModel(QList<FigureRow> rows, QObject* parent)
-        : QAbstractListModel(parent), _rows(std::move(rows)) {}
+    FigureRowModel(int count, FigureRowList::RowMaker rowAt, QObject* parent)
+        : QAbstractListModel(parent), _count(count), _rowAt(std::move(rowAt)) {}
 
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(_rows.size());
+    void setRows(int count, FigureRowList::RowMaker rowAt) {
+        const bool sameCount = count == _count;
+        if (!sameCount) {
+            beginResetModel();
+        }
+        _count = count;
+        _rowAt = std::move(rowAt);
+        _cachedRow = -1;
+        if (sameCount) {
+            if (count > 0) {
+                emit dataChanged(index(0), index(count - 1));
+            }
+        } else {
+            endResetModel();
+        }
     }
 
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : _count; }
+
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= _rows.size()) {
+        if (!index.isValid() || index.row() >= _count) {
             return {};
         }
-        const FigureRow& row = _rows.at(index.row());
+        const FigureRow& row = _row(index.row());
         switch (role) {
             case Qt::DisplayRole:
                 return row.title;
@@ -53,7 +68,19 @@ public:
     }
 
 private:
-    QList<FigureRow> _rows;
+    // A painted row asks for each of its roles in turn: the row is made once for all of them.
+    const FigureRow& _row(int at) const {
+        if (at != _cachedRow) {
+            _cached = _rowAt(at);
+            _cachedRow = at;
+        }
+        return _cached;
+    }
+
+    int _count = 0;
+    FigureRowList::RowMaker _rowAt;
+    mutable int _cachedRow = -1;
+    mutable FigureRow _cached;
 };
 
 class FigureRowDelegate : public QStyledItemDelegate {
@@ -122,9 +149,9 @@ public:
 
 }  // namespace
 
-FigureRowList::FigureRowList(QList<FigureRow> rows, QWidget* parent) : QListView(parent) {
+FigureRowList::FigureRowList(int count, RowMaker rowAt, QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("figureRowList"));
-    setModel(new FigureRowModel(std::move(rows), this));
+    setModel(new FigureRowModel(count, std::move(rowAt), this));
     setItemDelegate(new FigureRowDelegate(this));
     setUniformItemSizes(true);  // the view asks one row's size, not thousands
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -133,4 +160,8 @@ FigureRowList::FigureRowList(QList<FigureRow> rows, QWidget* parent) : QListView
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+}
+
+void FigureRowList::setRows(int count, RowMaker rowAt) {
+    static_cast<FigureRowModel*>(model())->setRows(count, std::move(rowAt));
 }

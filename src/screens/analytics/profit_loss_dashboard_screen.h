@@ -8,9 +8,12 @@
 #include "services/profit_loss_service.h"
 
 class DB;
+class DashboardBody;
+class ExpenseBreakdownTab;
+class FigureRowList;
+class ProfitLossStatementTab;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -47,10 +50,11 @@ private:
     void _setupLiveTimer();
     void _openCustomDateRangePicker();
     void _render();
-    QWidget* _statementTab();
-    QWidget* _dailyTab();
-    QWidget* _expensesTab();
-    QWidget* _categoriesTab();
+    void _buildTabs();
+    void _showDailyTrend();
+    void _showCategories();
+    // Puts `page` at `index` of the tabs in place of the one there, keeping the open tab.
+    void _placeTab(int index, QWidget* page);
 
     DB& _db;
     AnalyticsPeriod _selectedPeriod = AnalyticsPeriod::today;
@@ -66,6 +70,13 @@ private:
     QTimer* _liveTimer = nullptr;
     QList<QPushButton*> _chips;
     QPushButton* _rangeChip = nullptr;
-    QStackedWidget* _body = nullptr;
+    DashboardBody* _body = nullptr;
     QTabWidget* _tabs = nullptr;
+    // The tabs' pages, built at the first statement shown and written by every one after it.
+    ProfitLossStatementTab* _statementPage = nullptr;
+    FigureRowList* _dailyList = nullptr;
+    QWidget* _dailyEmpty = nullptr;
+    ExpenseBreakdownTab* _expensesPage = nullptr;
+    FigureRowList* _categoryList = nullptr;
+    QWidget* _categoryEmpty = nullptr;
 };

@@ -68,16 +68,50 @@ QLabel* label(const QString& text, int pixels, bool bold, QWidget* parent) {
     return l;
 }
 
+namespace {
+
+const char* const kAccent = "dashboardAccent";
+const char* const kBarColour = "dashboardBarColour";
+
+void setSheet(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) {
+        widget->setStyleSheet(sheet);
+    }
+}
+
+void styleCard(QFrame* frame, const ThemeColors& c) {
+    const QColor accent = frame->property(kAccent).value<QColor>();
+    setSheet(frame, QStringLiteral("QFrame#dashboardCard { background: %1; border: 1px "
+                                   "solid %2; border-radius: 14px; }")
+                        .arg(c.surface.name(), (accent.isValid() ? accent : c.divider).name()));
+}
+
+void styleBar(QProgressBar* bar, const ThemeColors& c) {
+    setSheet(bar, QStringLiteral("QProgressBar { background: %1; border: none; "
+                                 "border-radius: 4px; } QProgressBar::chunk { background: "
+                                 "%2; border-radius: 4px; }")
+                      .arg(cssColor(c.divider), bar->property(kBarColour).value<QColor>().name()));
+}
+
+}  // namespace
+
 QFrame* card(QWidget* parent, const QColor& accent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("dashboardCard"));
-    AppTheme::whenApplied(frame, [frame, accent](const ThemeColors& c) {
-        frame->setStyleSheet(
-            QStringLiteral("QFrame#dashboardCard { background: %1; border: 1px "
-                           "solid %2; border-radius: 14px; }")
-                .arg(c.surface.name(), (accent.isValid() ? accent : c.divider).name()));
-    });
+    frame->setProperty(kAccent, accent);
+    AppTheme::whenApplied(frame, [frame](const ThemeColors& c) { styleCard(frame, c); });
     return frame;
+}
+
+void setCardAccent(QFrame* card, const QColor& accent) {
+    if (card->property(kAccent).value<QColor>() != accent) {
+        card->setProperty(kAccent, accent);
+        styleCard(card, AppTheme::current().colors);
+    }
+}
+
+void setTextColour(QLabel* label, const QColor& colour) {
+    setSheet(label, colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString());
 }
 
 QPushButton* chip(const QString& text, QWidget* parent) {
@@ -102,17 +136,20 @@ QPushButton* chip(const QString& text, QWidget* parent) {
 QProgressBar* bar(double share, const QColor& colour, QWidget* parent) {
     auto* b = new QProgressBar(parent);
     b->setRange(0, 1000);
-    b->setValue(int(std::round(std::clamp(std::isfinite(share) ? share : 0.0, 0.0, 1.0) * 1000)));
     b->setTextVisible(false);
     b->setFixedHeight(8);
     b->setLayoutDirection(Qt::RightToLeft);
-    AppTheme::whenApplied(b, [b, colour](const ThemeColors& c) {
-        b->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; "
-                                        "border-radius: 4px; } QProgressBar::chunk { background: "
-                                        "%2; border-radius: 4px; }")
-                             .arg(cssColor(c.divider), colour.name()));
-    });
+    setBar(b, share, colour);
+    AppTheme::whenApplied(b, [b](const ThemeColors& c) { styleBar(b, c); });
     return b;
+}
+
+void setBar(QProgressBar* bar, double share, const QColor& colour) {
+    bar->setValue(int(std::round(std::clamp(std::isfinite(share) ? share : 0.0, 0.0, 1.0) * 1000)));
+    if (bar->property(kBarColour).value<QColor>() != colour) {
+        bar->setProperty(kBarColour, colour);
+        styleBar(bar, AppTheme::current().colors);
+    }
 }
 
 QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* parent) {

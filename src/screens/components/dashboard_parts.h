@@ -43,10 +43,17 @@ QString unreadableText();
 QLabel* unreadableNotice(QWidget* parent);
 // A rounded card on the page's surface; `accent` tints its border when valid.
 QFrame* card(QWidget* parent, const QColor& accent = QColor());
+// The card's accent changed in place: restyled only when it differs.
+void setCardAccent(QFrame* card, const QColor& accent);
 // A checkable chip; the checked one is filled with the accent.
 QPushButton* chip(const QString& text, QWidget* parent);
 // A thin bar filled to `share` (held to 0..1) in `colour`.
 QProgressBar* bar(double share, const QColor& colour, QWidget* parent);
+// The bar's share and colour changed in place: restyled only when the colour differs.
+void setBar(QProgressBar* bar, double share, const QColor& colour);
+// A label's text colour (none when invalid), its style sheet set only when it changes: a page
+// updated in place repolishes nothing that kept its colour.
+void setTextColour(QLabel* label, const QColor& colour);
 QToolButton* iconButton(const QString& icon, const QString& tooltip, QWidget* parent);
 // The page's header: a back arrow while pushed above another page (else `icon`), the title,
 // the subtitle; the caller adds its actions to the returned row at its end.

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -69,6 +70,8 @@ private slots:
     void grossProfitNoteReadsALossAsALoss();
     void pagesLeaveTheSharedPoolToOthers();
     void dailyTrendIsPaintedRows();
+    void reloadedPageShowsWhatAFreshPageShows_data();
+    void reloadedPageShowsWhatAFreshPageShows();
 };
 
 namespace {
@@ -488,6 +491,171 @@ void DashboardsTest::dailyTrendIsPaintedRows() {
     const QAbstractItemModel* categories =
         qobject_cast<FigureRowList*>(page.tabs()->widget(3))->model();
     QCOMPARE(categories->index(0, 0).data().toString(), s.categoryProfitability.first().category);
+}
+
+namespace {
+
+QString yesterday() {
+    return QDate::currentDate().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// One line of a stored sale.
+QString saleLine(int product, int count, int price, int cost, const QString& category) {
+    return QStringLiteral(R"({"productId":%1,"name":"کالای %1","count":%2,"basePrice":%3,)"
+                          R"("productionPrice":%4,"category":"%5"})")
+        .arg(product)
+        .arg(count)
+        .arg(price)
+        .arg(cost)
+        .arg(category);
+}
+
+// Today: two sales at a profit, an expense, three products, the peak at 14:00. Yesterday: one
+// sale at a loss, no expense, one product, the peak at 09:00. Two products short of stock.
+void twoDifferentDays() {
+    addInvoice(
+        1, today(), "10:00", 2500,
+        u'[' + saleLine(1, 2, 1000, 600, "لبنیات") + u',' + saleLine(2, 1, 500, 200, "نان") + u']');
+    addInvoice(2, today(), "14:00", 3000, u'[' + saleLine(3, 1, 3000, 1000, "نوشیدنی") + u']');
+    addInvoice(3, yesterday(), "09:00", 1000, u'[' + saleLine(1, 1, 1000, 5000, "لبنیات") + u']');
+    QVERIFY(DB::instance().exec(
+        QStringLiteral("INSERT INTO Expenses (id, name, date, price) VALUES (1, 'اجاره', ?, 700)"),
+        {today()}));
+    QVERIFY(DB::instance().exec(QStringLiteral(
+        "INSERT INTO StoreProducts (id, name, items, count, pCount, unit, expired, price, off, "
+        "productionPrice, finalPrice, saleCount, pSaleCount, kID, image, category) VALUES "
+        "(1, 'شیر', '', 0, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'لبنیات'), "
+        "(2, 'نان', '', 3, 0, 'عدد', '', 10, 0, 5, 10, 0, 0, '', '', 'نان')")));
+}
+
+// What happens on the shown day between two loads: a sale in the evening, and the first
+// product's stock counted again (its alert changes from out of stock to short).
+void laterOn(const QString& day) {
+    addInvoice(4, day, "20:00", 1500, u'[' + saleLine(2, 3, 500, 100, "نان") + u']');
+    QVERIFY(DB::instance().exec(QStringLiteral("UPDATE StoreProducts SET count = 2 WHERE id = 1")));
+}
+
+// What each tab of the page shows, tab by tab, in the order it is laid out (top to bottom, then
+// by side): the visible labels with their colours and weight, the bars, and every painted row.
+QStringList shownTabs(QTabWidget* tabs) {
+    QStringList shown;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QWidget* page = tabs->widget(i);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        shown << QStringLiteral("tab ") + tabs->tabText(i);
+        if (const auto* list = qobject_cast<FigureRowList*>(page)) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex at = list->model()->index(row, 0);
+                shown << at.data(Qt::AccessibleTextRole).toString() + u'|' +
+                             at.data(FigureRowList::GoodRole).toString() + u'|' +
+                             at.data(FigureRowList::ShareRole).toString();
+            }
+        }
+        QList<std::pair<QPoint, QString>> placed;
+        for (const QLabel* label : page->findChildren<QLabel*>()) {
+            if (label->isVisible()) {
+                placed.append({label->mapTo(page, QPoint()),
+                               label->text() + u'|' + label->styleSheet() + u'|' +
+                                   QString::number(label->font().bold())});
+            }
+        }
+        for (const QProgressBar* bar : page->findChildren<QProgressBar*>()) {
+            if (bar->isVisible()) {
+                placed.append({bar->mapTo(page, QPoint()),
+                               QString::number(bar->value()) + u'|' + bar->styleSheet()});
+            }
+        }
+        std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+            return std::pair{a.first.y(), a.first.x()} < std::pair{b.first.y(), b.first.x()};
+        });
+        for (const auto& [at, text] : placed) {
+            shown << text;
+        }
+    }
+    return shown;
+}
+
+}  // namespace
+
+void DashboardsTest::reloadedPageShowsWhatAFreshPageShows_data() {
+    QTest::addColumn<bool>("profitAndLoss");
+    QTest::addColumn<bool>("fromToday");  // else from yesterday
+    QTest::addColumn<bool>("toToday");    // the same day: the quiet reload after a sale
+    QTest::newRow("profit and loss: from a profit to a loss") << true << true << false;
+    QTest::newRow("profit and loss: from a loss to a profit") << true << false << true;
+    QTest::newRow("profit and loss: a sale while shown") << true << true << true;
+    QTest::newRow("analytics: from three best sellers to one") << false << true << false;
+    QTest::newRow("analytics: from one best seller to three") << false << false << true;
+    QTest::newRow("analytics: a sale while shown") << false << true << true;
+}
+
+// The pages write each load into the widgets of the one before: whatever the first load showed,
+// the second shows exactly what a page opened on it shows, tab by tab.
+void DashboardsTest::reloadedPageShowsWhatAFreshPageShows() {
+    QFETCH(bool, profitAndLoss);
+    QFETCH(bool, fromToday);
+    QFETCH(bool, toToday);
+    ProfitLossDashboardScreen::setLiveIntervalMilliseconds(3'600'000);
+    twoDifferentDays();
+    const auto periodOf = [](bool isToday) {
+        return isToday ? AnalyticsPeriod::today : AnalyticsPeriod::yesterday;
+    };
+    const auto open = [&](std::unique_ptr<QWidget>& page, bool isToday) {
+        if (profitAndLoss) {
+            auto* p = new ProfitLossDashboardScreen(DB::instance());
+            page.reset(p);
+            p->selectPeriod(periodOf(isToday));
+            QTRY_VERIFY(!p->isLoading());
+        } else {
+            auto* p = new AnalyticsDashboardScreen(DB::instance());
+            page.reset(p);
+            p->changePeriod(periodOf(isToday));
+            QTRY_VERIFY(!p->isLoading());
+        }
+        page->resize(1200, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    };
+    const auto tabsOf = [](QWidget* page) { return page->findChild<QTabWidget*>(); };
+
+    std::unique_ptr<QWidget> shown;
+    open(shown, fromToday);
+    QVERIFY(shown && !QTest::currentTestFailed());
+    const QStringList first = shownTabs(tabsOf(shown.get()));
+    laterOn(toToday ? today() : yesterday());
+    if (profitAndLoss) {
+        auto* p = static_cast<ProfitLossDashboardScreen*>(shown.get());
+        if (fromToday == toToday) {
+            const qint64 before = p->statement().invoiceCount;
+            p->loadStatement(true);
+            QTRY_VERIFY(p->statement().invoiceCount > before);
+        } else {
+            p->selectPeriod(periodOf(toToday));
+            QTRY_VERIFY(!p->isLoading());
+        }
+    } else {
+        auto* p = static_cast<AnalyticsDashboardScreen*>(shown.get());
+        if (fromToday == toToday) {
+            const qint64 before = p->summary().invoiceCount;
+            p->loadAllAnalytics(true);
+            QTRY_VERIFY(p->summary().invoiceCount > before);
+        } else {
+            p->changePeriod(periodOf(toToday));
+            QTRY_VERIFY(!p->isLoading());
+        }
+    }
+    const QStringList reloaded = shownTabs(tabsOf(shown.get()));
+    shown.reset();
+
+    std::unique_ptr<QWidget> fresh;
+    open(fresh, toToday);
+    QVERIFY(fresh && !QTest::currentTestFailed());
+    const QStringList expected = shownTabs(tabsOf(fresh.get()));
+    QVERIFY(reloaded != first);  // the second load changed what is shown
+    QCOMPARE(reloaded, expected);
+    ProfitLossDashboardScreen::setLiveIntervalMilliseconds(30'000);
 }
 
 QTEST_MAIN(DashboardsTest)
