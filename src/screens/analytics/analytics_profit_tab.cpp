@@ -119,6 +119,7 @@ AnalyticsProfitTab::AnalyticsProfitTab(QWidget* parent) : QScrollArea(parent) {
     bl->addWidget(more);
     column->addWidget(breakdown);
     column->addStretch(1);
+    dashboard::keepPreferredHeight(content);
     setWidget(content);
 }
 

@@ -140,6 +140,7 @@ InventoryAlertsSheet::InventoryAlertsSheet(QWidget* parent) : QWidget(parent) {
     _area->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(_area);
     _list = new QVBoxLayout(body);
+    dashboard::keepPreferredHeight(body);
     _area->setWidget(body);
     dashboard::onNearEnd(_area, 200, this, [this] { loadMore(); });
     layout->addWidget(_area, 1);

@@ -148,6 +148,7 @@ ProfitLossStatementTab::ProfitLossStatementTab(QWidget* parent) : QScrollArea(pa
     bl->addLayout(bf);
     column->addWidget(breakEven);
     column->addStretch(1);
+    dashboard::keepPreferredHeight(content);
     setWidget(content);
 }
 

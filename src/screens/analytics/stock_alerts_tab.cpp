@@ -75,6 +75,7 @@ StockAlertsTab::StockAlertsTab(QWidget* parent) : QScrollArea(parent) {
         label(QStringLiteral("در حال بارگذاری موارد بیشتر از دیتابیس..."), 12, false, _content);
     column->addWidget(_loadingMore);
     column->addStretch(1);
+    dashboard::keepPreferredHeight(_content);
     setWidget(_content);
     dashboard::onNearEnd(this, 250, this, [this] { emit nearEnd(); });
 }

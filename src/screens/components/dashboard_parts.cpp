@@ -5,6 +5,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,8 +196,38 @@ QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth) {
         content->setMaximumWidth(maxWidth);
         area->setAlignment(Qt::AlignHCenter);
     }
+    keepPreferredHeight(content);
     area->setWidget(content);
     return area;
+}
+
+namespace {
+
+// Sets its content's minimum height to the content's preferred height at every new layout.
+class PreferredHeightKeeper : public QObject {
+public:
+    explicit PreferredHeightKeeper(QWidget* content) : QObject(content), _content(content) {
+        content->installEventFilter(this);
+        keep();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _content && event->type() == QEvent::LayoutRequest) {
+            keep();
+        }
+        return false;
+    }
+
+private:
+    void keep() { _content->setMinimumHeight(_content->sizeHint().height()); }
+
+    QWidget* _content;
+};
+
+}  // namespace
+
+void keepPreferredHeight(QWidget* content) {
+    new PreferredHeightKeeper(content);
 }
 
 void onNearEnd(QScrollArea* area, int margin, QObject* owner, std::function<void()> reached) {

@@ -63,7 +63,13 @@ void clear(QLayout* layout);
 // Puts fresh pages in the tabs, in order, keeping the tab the user had open.
 void replaceTabs(QTabWidget* tabs, const QList<std::pair<QWidget*, QString>>& pages);
 // A frameless scrolling area around `content`; `maxWidth` (when above 0) caps the content's width.
+// The content keeps its preferred height (keepPreferredHeight).
 QScrollArea* scrolling(QWidget* content, QWidget* parent, int maxWidth = 0);
+// Makes the content of a scrolling area ask for the height its rows would have, whatever rows
+// are shown or hidden later: the area gives its content no more than the content's minimum
+// height, and a page written in place (rows added to it once shown) had a widget whose style lets
+// it shrink, a button, squeezed out of sight.
+void keepPreferredHeight(QWidget* content);
 // Runs `reached` whenever the area is scrolled to within `margin` pixels of its end.
 void onNearEnd(QScrollArea* area, int margin, QObject* owner, std::function<void()> reached);
 

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QAbstractButton>
 #include <QtTest>
 
 #include <functional>
@@ -72,6 +73,7 @@ private slots:
     void dailyTrendIsPaintedRows();
     void reloadedPageShowsWhatAFreshPageShows_data();
     void reloadedPageShowsWhatAFreshPageShows();
+    void writtenTabsGiveEveryButtonItsHeight();
 };
 
 namespace {
@@ -577,6 +579,23 @@ QStringList shownTabs(QTabWidget* tabs) {
     return shown;
 }
 
+// The buttons of every tab that the tab's scrolling squeezed below their own height (their text
+// then out of sight).
+QStringList squeezedButtons(QTabWidget* tabs) {
+    QStringList squeezed;
+    for (int i = 0; i < tabs->count(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (const QAbstractButton* button : tabs->widget(i)->findChildren<QAbstractButton*>()) {
+            if (button->isVisible() && button->height() < button->sizeHint().height()) {
+                squeezed << tabs->tabText(i) + QStringLiteral(": ") + button->text();
+            }
+        }
+    }
+    return squeezed;
+}
+
 }  // namespace
 
 void DashboardsTest::reloadedPageShowsWhatAFreshPageShows_data() {
@@ -656,6 +675,48 @@ void DashboardsTest::reloadedPageShowsWhatAFreshPageShows() {
     QVERIFY(reloaded != first);  // the second load changed what is shown
     QCOMPARE(reloaded, expected);
     ProfitLossDashboardScreen::setLiveIntervalMilliseconds(30'000);
+}
+
+// In the window's own look, where a text button may shrink: a page written in place (a sale
+// while shown adds hour rows, best sellers, alerts) still gives every button its height, so none
+// is squeezed out of sight at the bottom of its tab.
+void DashboardsTest::writtenTabsGiveEveryButtonItsHeight() {
+    AppTheme::apply(AppTheme::lightTheme());
+    twoDifferentDays();
+    for (const bool profitAndLoss : {false, true}) {
+        std::unique_ptr<QWidget> page;
+        if (profitAndLoss) {
+            auto* p = new ProfitLossDashboardScreen(DB::instance());
+            page.reset(p);
+            p->selectPeriod(AnalyticsPeriod::allTime);
+            QTRY_VERIFY(!p->isLoading());
+        } else {
+            auto* p = new AnalyticsDashboardScreen(DB::instance());
+            page.reset(p);
+            p->changePeriod(AnalyticsPeriod::allTime);
+            QTRY_VERIFY(!p->isLoading());
+        }
+        page->resize(1000, 560);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        auto* tabs = page->findChild<QTabWidget*>();
+        QCOMPARE(squeezedButtons(tabs), QStringList());
+        laterOn(today());
+        if (profitAndLoss) {
+            auto* p = static_cast<ProfitLossDashboardScreen*>(page.get());
+            const qint64 before = p->statement().invoiceCount;
+            p->loadStatement(true);
+            QTRY_VERIFY(p->statement().invoiceCount > before);
+        } else {
+            auto* p = static_cast<AnalyticsDashboardScreen*>(page.get());
+            const qint64 before = p->summary().invoiceCount;
+            p->loadAllAnalytics(true);
+            QTRY_VERIFY(p->summary().invoiceCount > before);
+        }
+        QCOMPARE(squeezedButtons(tabs), QStringList());
+        QVERIFY(DB::instance().exec(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = 4")));
+    }
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(DashboardsTest)
