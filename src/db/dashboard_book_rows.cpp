@@ -4,7 +4,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <optional>
 #include <stdexcept>
+
+#include "db/period_rows.h"
+#include "db/sold_line_statements.h"
 
 namespace dashboardbook {
 
@@ -24,35 +28,27 @@ QString copyOf(const char* row, int sign) {
                .arg(QLatin1String(row));
 }
 
-QSqlQuery run(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        throw std::runtime_error(query.lastError().text().toStdString());
-    }
-    for (const QVariant& value : values) {
-        query.addBindValue(value);
-    }
-    if (!query.exec()) {
-        throw std::runtime_error(query.lastError().text().toStdString());
-    }
-    return query;
+// The first row's first value, or nothing when there is no row.
+std::optional<QVariant> firstValue(QSqlDatabase db, const QString& sql,
+                                   const QVariantList& values = {}) {
+    std::optional<QVariant> value;
+    periodrows::runEach(db, sql, values, [&](const QSqlQuery& query) {
+        if (!value) {
+            value = query.value(0);
+        }
+    });
+    return value;
 }
 
+// Each statement in order, stopping at the first that fails.
 bool execAll(QSqlDatabase db, const QList<std::pair<QString, QVariantList>>& statements,
-             int* lastChanged, QString* error) {
-    try {
-        for (const auto& [sql, values] : statements) {
-            QSqlQuery query = run(db, sql, values);
-            if (lastChanged != nullptr) {
-                *lastChanged = query.numRowsAffected();
-            }
+             QString* error) {
+    for (const auto& [sql, values] : statements) {
+        if (!soldlinesql::execOn(db, sql, values, error)) {
+            return false;
         }
-        return true;
-    } catch (const std::exception& e) {
-        *error = QString::fromUtf8(e.what());
-        return false;
     }
+    return true;
 }
 
 // `body` in one transaction, kept only when it succeeds.
@@ -121,39 +117,42 @@ QStringList dropStatements() {
 }
 
 std::optional<State> readState(QSqlDatabase db) {
-    QSqlQuery query =
-        run(db, QStringLiteral("SELECT token, throughSeq, figures IS NOT NULL FROM DashboardBook"));
-    if (!query.next()) {
-        return std::nullopt;
-    }
-    return State{query.value(0).toString(), query.value(1).toLongLong(), query.value(2).toBool()};
+    std::optional<State> state;
+    periodrows::runEach(
+        db, QStringLiteral("SELECT token, throughSeq, figures IS NOT NULL FROM DashboardBook"), {},
+        [&](const QSqlQuery& query) {
+            state = State{query.value(0).toString(), query.value(1).toLongLong(),
+                          query.value(2).toBool()};
+        });
+    return state;
 }
 
 QByteArray readFigures(QSqlDatabase db) {
-    QSqlQuery query = run(db, QStringLiteral("SELECT figures FROM DashboardBook"));
-    return query.next() ? query.value(0).toByteArray() : QByteArray();
+    return firstValue(db, QStringLiteral("SELECT figures FROM DashboardBook"))
+        .value_or(QVariant())
+        .toByteArray();
 }
 
 qint64 journalEnd(QSqlDatabase db) {
-    QSqlQuery query =
-        run(db, QStringLiteral("SELECT IFNULL((SELECT MAX(seq) FROM DashboardBookJournal), "
-                               "(SELECT throughSeq FROM DashboardBook))"));
-    return query.next() ? query.value(0).toLongLong() : 0;
+    return firstValue(db, QStringLiteral("SELECT IFNULL((SELECT MAX(seq) FROM "
+                                         "DashboardBookJournal), (SELECT throughSeq FROM "
+                                         "DashboardBook))"))
+        .value_or(QVariant())
+        .toLongLong();
 }
 
 void eachJournalRow(
     QSqlDatabase db, qint64 afterSeq,
     const std::function<void(qint64, int, const analyticsreads::InvoiceFigures&)>& row) {
-    QSqlQuery query =
-        run(db,
-            QStringLiteral("SELECT seq, sign, date, time, finalPrice, off, clubOff, allOrders FROM "
-                           "DashboardBookJournal WHERE seq > ? ORDER BY seq"),
-            {afterSeq});
-    while (query.next()) {
-        row(query.value(0).toLongLong(), query.value(1).toInt(),
-            {query.value(2), query.value(3), query.value(4), query.value(5), query.value(6),
-             query.value(7)});
-    }
+    periodrows::runEach(
+        db,
+        QStringLiteral("SELECT seq, sign, date, time, finalPrice, off, clubOff, allOrders FROM "
+                       "DashboardBookJournal WHERE seq > ? ORDER BY seq"),
+        {afterSeq}, [&](const QSqlQuery& query) {
+            row(query.value(0).toLongLong(), query.value(1).toInt(),
+                {query.value(2), query.value(3), query.value(4), query.value(5), query.value(6),
+                 query.value(7)});
+        });
 }
 
 bool begin(QSqlDatabase db, const QString& token, QString* error) {
@@ -169,7 +168,7 @@ bool begin(QSqlDatabase db, const QString& token, QString* error) {
                                  "VALUES (1, ?, IFNULL((SELECT seq FROM sqlite_sequence WHERE "
                                  "name = 'DashboardBookJournal'), 0), NULL)"),
                   {token}}},
-                nullptr, failure);
+                failure);
         },
         error);
 }
@@ -179,37 +178,39 @@ bool save(QSqlDatabase db, const QString& token, qint64 throughSeq, const QByteA
     return inTransaction(
         db,
         [&](QString* failure) {
-            int changed = 0;
-            if (!execAll(db,
-                         {{QStringLiteral("UPDATE DashboardBook SET figures = ?, throughSeq = ? "
-                                          "WHERE token = ?"),
-                           {figures, throughSeq, token}}},
-                         &changed, failure)) {
-                return false;
-            }
-            if (changed != 1) {
-                *failure = QStringLiteral("the book was made anew meanwhile");
+            try {
+                if (!firstValue(db, QStringLiteral("SELECT 1 FROM DashboardBook WHERE token = ?"),
+                                {token})) {
+                    *failure = QStringLiteral("the book was made anew meanwhile");
+                    return false;
+                }
+            } catch (const std::exception& e) {
+                *failure = QString::fromUtf8(e.what());
                 return false;
             }
             return execAll(
                 db,
-                {{QStringLiteral("DELETE FROM DashboardBookJournal WHERE seq <= ?"), {throughSeq}}},
-                nullptr, failure);
+                {{QStringLiteral("UPDATE DashboardBook SET figures = ?, throughSeq = ? "
+                                 "WHERE token = ?"),
+                  {figures, throughSeq, token}},
+                 {QStringLiteral("DELETE FROM DashboardBookJournal WHERE seq <= ?"), {throughSeq}}},
+                failure);
         },
         error);
 }
 
+// Drops the book and its journal when the book is still `token`'s.
 bool forget(QSqlDatabase db, const QString& token, QString* error) {
     return inTransaction(
         db,
         [&](QString* failure) {
-            int changed = 0;
-            return execAll(db,
-                           {{QStringLiteral("DELETE FROM DashboardBook WHERE token = ?"), {token}}},
-                           &changed, failure) &&
-                   (changed == 0 ||
-                    execAll(db, {{QStringLiteral("DELETE FROM DashboardBookJournal"), {}}}, nullptr,
-                            failure));
+            return execAll(
+                db,
+                {{QStringLiteral("DELETE FROM DashboardBookJournal WHERE EXISTS (SELECT 1 FROM "
+                                 "DashboardBook WHERE token = ?)"),
+                  {token}},
+                 {QStringLiteral("DELETE FROM DashboardBook WHERE token = ?"), {token}}},
+                failure);
         },
         error);
 }

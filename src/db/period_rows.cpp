@@ -14,8 +14,6 @@
 
 namespace periodrows {
 
-namespace {
-
 void runEach(QSqlDatabase db, const QString& sql, const QVariantList& values,
              const std::function<void(const QSqlQuery&)>& row) {
     QSqlQuery query(db);
@@ -33,8 +31,6 @@ void runEach(QSqlDatabase db, const QString& sql, const QVariantList& values,
         row(query);
     }
 }
-
-}  // namespace
 
 void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
                 const std::optional<Days>& days, const std::function<void(const QSqlQuery&)>& row,

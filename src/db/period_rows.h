@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 
 #include <functional>
 #include <optional>
@@ -29,6 +30,11 @@ struct Days {
 void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
                 const std::optional<Days>& days, const std::function<void(const QSqlQuery&)>& row,
                 const QString& where = {});
+
+// Runs one statement on `db` with `values` bound in order and hands each row to `row`; throws
+// std::runtime_error when it fails. `sql` is a fixed text.
+void runEach(QSqlDatabase db, const QString& sql, const QVariantList& values,
+             const std::function<void(const QSqlQuery&)>& row);
 
 // The lines of a stored invoice: a JSON list (or nothing), its object items only.
 QList<QJsonObject> invoiceLines(const QVariant& allOrders);

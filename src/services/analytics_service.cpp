@@ -14,7 +14,7 @@
 #include "db/db_record_helpers.h"
 #include "platform/clock.h"
 #include "services/sales_tallies.h"
-#include "services/whole_period_book.h"
+#include "services/period_sales.h"
 #include "util/date_text.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -143,24 +143,10 @@ std::optional<periodrows::Days> periodDays(AnalyticsPeriod period, const QDateTi
 // the read at the next invoice.
 SalesTallies talliesOf(QSqlDatabase db, AnalyticsPeriod period, const QDateTime& now,
                        const ReadTicket* ticket) {
-    if (period == AnalyticsPeriod::allTime) {
-        if (std::optional<SalesTallies> kept = WholePeriodBook::read(db, ticket)) {
-            return std::move(*kept);
-        }
-    }
-    SalesTallies tallies;
-    QHash<QString, QDate> cache;
-    analyticsreads::eachInvoiceFigures(
-        db, periodDays(period, now), [&](const analyticsreads::InvoiceFigures& invoice) {
-            if (ticket != nullptr) {
-                ticket->check();
-            }
-            const auto date = datetext::readStoredDate(text(invoice.date), &cache);
-            if (date && AnalyticsService::_isDateInPeriod(*date, period, now)) {
-                tallies.add(invoice, *date, periodrows::invoiceLines(invoice.allOrders));
-            }
-        });
-    return tallies;
+    return PeriodSales::tally(
+        db, period == AnalyticsPeriod::allTime, periodDays(period, now),
+        [&](const QDate& day) { return AnalyticsService::_isDateInPeriod(day, period, now); },
+        ticket);
 }
 
 StoreAnalyticsSummary summaryOf(const SalesTallies& tallies) {

@@ -13,7 +13,7 @@
 #include "db/profit_loss_reads.h"
 #include "platform/clock.h"
 #include "services/sales_tallies.h"
-#include "services/whole_period_book.h"
+#include "services/period_sales.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
 #include "util/money.h"
@@ -102,29 +102,6 @@ public:
     std::map<QString, ExpenseGroup> _expenseGroups;
 };
 
-// The period's sales tallied: the whole period from the store's book (whole_period_book.h),
-// any other by reading the invoices whose date reads and lies in it.
-SalesTallies salesOf(QSqlDatabase db, bool wholePeriod, const std::optional<periodrows::Days>& days,
-                     const std::function<bool(const QDate&)>& inRange, const ReadTicket* ticket,
-                     QHash<QString, QDate>* cache) {
-    if (wholePeriod) {
-        if (std::optional<SalesTallies> kept = WholePeriodBook::read(db, ticket)) {
-            return std::move(*kept);
-        }
-    }
-    SalesTallies tallies;
-    analyticsreads::eachInvoiceFigures(db, days, [&](const analyticsreads::InvoiceFigures& q) {
-        if (ticket != nullptr) {
-            ticket->check();
-        }
-        const auto date = datetext::readStoredDate(text(q.date), cache);
-        if (date && inRange(*date)) {
-            tallies.add(q, *date, periodrows::invoiceLines(q.allOrders));
-        }
-    });
-    return tallies;
-}
-
 }  // namespace
 
 ProfitLossStatement ProfitLossStatement::empty(AnalyticsPeriod period) {
@@ -185,8 +162,8 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     Accumulators acc;
     QHash<QString, QDate> cache;
     try {
-        const SalesTallies sales = salesOf(db, !ranged && period == AnalyticsPeriod::allTime, days,
-                                           inRange, ticket, &cache);
+        const SalesTallies sales = PeriodSales::tally(
+            db, !ranged && period == AnalyticsPeriod::allTime, days, inRange, ticket);
         s.invoiceCount = sales.invoiceCount();
         sums.grossSales = sales.grossSales();
         sums.totalDiscounts = sales.grossDiscounts();

@@ -12,10 +12,9 @@
 
 #include "db/dashboard_book_rows.h"
 #include "db/db.h"
-#include "db/period_rows.h"
 #include "db/worker_write_connection.h"
 #include "services/dashboard_reads.h"
-#include "util/date_text.h"
+#include "services/period_sales.h"
 #include "util/freed_memory.h"
 
 namespace {
@@ -37,31 +36,21 @@ private:
     bool _began;
 };
 
-// Adds (or takes away) an invoice whose date reads; the others are in no period.
-void addInvoice(SalesTallies& tallies, const analyticsreads::InvoiceFigures& invoice, int sign,
-                QHash<QString, QDate>* dates) {
-    const auto day = datetext::readStoredDate(
-        invoice.date.isNull() ? QString() : invoice.date.toString(), dates);
-    if (day) {
-        tallies.add(invoice, *day, periodrows::invoiceLines(invoice.allOrders), sign);
-    }
-}
-
 // The tallies as the book keeps them: compressed, so a save holds the store's other writers a
 // third as long (the names of a hundred thousand products are most of them).
 QByteArray kept(const SalesTallies& tallies) {
     return qCompress(tallies.serialized(), 1);
 }
 
-bool writeBook(const QSqlDatabase& db, const char* what,
-               const std::function<bool(QSqlDatabase&, QString*)>& write) {
-    return workerwrite::run(db.databaseName(), what, write);
+// A write of the book on a write connection of its own to the read connection's file.
+bool writeBook(const QSqlDatabase& db, const std::function<bool(QSqlDatabase&, QString*)>& write) {
+    return workerwrite::run(db.databaseName(), "the dashboards' book", write);
 }
 
 // Reads every invoice in one snapshot into new tallies kept under a new book.
 std::optional<SalesTallies> build(QSqlDatabase db, const ReadTicket* ticket) {
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
+    if (!writeBook(db, [&](QSqlDatabase& writer, QString* error) {
             return dashboardbook::begin(writer, token, error);
         })) {
         return std::nullopt;
@@ -76,20 +65,13 @@ std::optional<SalesTallies> build(QSqlDatabase db, const ReadTicket* ticket) {
             return std::nullopt;  // made anew or dropped meanwhile: read the invoices instead
         }
         throughSeq = dashboardbook::journalEnd(db);
-        QHash<QString, QDate> dates;
-        analyticsreads::eachInvoiceFigures(db, std::nullopt,
-                                           [&](const analyticsreads::InvoiceFigures& invoice) {
-                                               if (ticket != nullptr) {
-                                                   ticket->check();
-                                               }
-                                               addInvoice(tallies, invoice, 1, &dates);
-                                           });
+        tallies = PeriodSales::readInvoices(db, std::nullopt, {}, ticket);
     }
     if (ticket != nullptr) {
         ticket->check();
     }
     const bool keepable = !tallies.overflowed();
-    writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
+    writeBook(db, [&](QSqlDatabase& writer, QString* error) {
         return keepable ? dashboardbook::save(writer, token, throughSeq, kept(tallies), error)
                         : dashboardbook::forget(writer, token, error);
     });
@@ -120,7 +102,7 @@ std::optional<SalesTallies> readKept(QSqlDatabase db, const ReadTicket* ticket) 
                 if (ticket != nullptr) {
                     ticket->check();
                 }
-                addInvoice(*tallies, invoice, sign, &dates);
+                PeriodSales::add(*tallies, invoice, sign, &dates);
                 throughSeq = seq;
                 ++applied;
             });
@@ -129,7 +111,7 @@ std::optional<SalesTallies> readKept(QSqlDatabase db, const ReadTicket* ticket) 
         return std::nullopt;
     }
     if (applied >= WholePeriodBook::kSaveAfterRows) {
-        writeBook(db, "the dashboards' book", [&](QSqlDatabase& writer, QString* error) {
+        writeBook(db, [&](QSqlDatabase& writer, QString* error) {
             return dashboardbook::save(writer, state->token, throughSeq, kept(*tallies), error);
         });
     }
