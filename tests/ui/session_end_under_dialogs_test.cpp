@@ -83,14 +83,19 @@ bool dialogShown() {
     return false;
 }
 
-// Every PDF file below `folder`, with its size.
-QStringList pdfFilesIn(const QString& folder) {
+// Every PDF file the program could have written: below the home, and in the folder it runs in.
+// Only that folder's own files: it is where the tests run, and it holds every other test's home,
+// whose PDFs come and go while this test runs beside them.
+QStringList pdfFilesWritten() {
     QStringList found;
-    QDirIterator files(folder, {QStringLiteral("*.pdf")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        files.next();
-        found.append(files.filePath());
+    QDirIterator belowHome(QDir::homePath(), {QStringLiteral("*.pdf")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+    while (belowHome.hasNext()) {
+        found.append(belowHome.next());
+    }
+    for (const QFileInfo& file :
+         QDir::current().entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+        found.append(file.filePath());
     }
     return found;
 }
@@ -199,8 +204,7 @@ private slots:
     void theStartScreenShowsWithNothingOfTheStore() {
         QFETCH(Site, site);
         QVERIFY(_device.signIn(_store));
-        const QStringList pdfsBefore =
-            pdfFilesIn(QDir::homePath()) + pdfFilesIn(QDir::currentPath());
+        const QStringList pdfsBefore = pdfFilesWritten();
         bool prizeAnswered = false;
 
         switch (site) {
@@ -335,7 +339,7 @@ private slots:
         QVERIFY(!dialogShown());
         QCOMPARE(filesOf(_device.documents()), documents);
         QCOMPARE(_device.printed().jobs.size(), 0);
-        QCOMPARE(pdfFilesIn(QDir::homePath()) + pdfFilesIn(QDir::currentPath()), pdfsBefore);
+        QCOMPARE(pdfFilesWritten(), pdfsBefore);
         QVERIFY(!prizeAnswered);
         const QStringList shown =
             showntexts::foundIn(showntexts::of(_device.window()), kStoreTexts);
