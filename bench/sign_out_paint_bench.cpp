@@ -1,8 +1,10 @@
-// The person's sign-out on a large store (1M sales, 100k products), as the window sees it: from
-// the confirmation to the first frame that answers it (the progress text painted over the
+// The sign-out on a large store (1M sales, 100k products), as the window sees it, the person's
+// own and the one of a session ended from another device: from the confirmation (or the
+// server's word) to the first frame that answers it (the progress text painted over the
 // window), and to the clearing's end (until then the UI thread paints nothing else; before the
 // progress text, that was the first frame after the confirmation).
 #include "support/bench_main.h"
+#include "components/server_sign_out.h"
 #include "components/sign_out_progress.h"
 #include "db/account_store.h"
 #include "db/db.h"
@@ -16,6 +18,8 @@
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 namespace {
 
@@ -37,7 +41,8 @@ private:
     QString _name;
 };
 
-void BM_SignOutAnswersOnScreen(benchmark::State& state) {
+// One run of a sign-out over a shown window of a fresh copy of the store.
+void measureSignOut(benchmark::State& state, const std::function<bool(QWidget*)>& signOut) {
     const QString folder = QDir::temp().filePath(QStringLiteral("solvanta-sign-out-paint-bench"));
     for (auto _ : state) {
         state.PauseTiming();
@@ -55,7 +60,7 @@ void BM_SignOutAnswersOnScreen(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         FirstPaint progress(clock, QStringLiteral("signOutProgress"));
-        const bool cleared = signOutWithProgress(DB::instance(), &window);
+        const bool cleared = signOut(&window);
         const double clearedMs = double(clock.nsecsElapsed()) / 1e6;
         state.SetIterationTime(progress.atMs / 1e3);
         if (!cleared || progress.atMs < 0) {
@@ -68,7 +73,17 @@ void BM_SignOutAnswersOnScreen(benchmark::State& state) {
     DB::instance().close();
     QDir(folder).removeRecursively();
 }
+void BM_SignOutAnswersOnScreen(benchmark::State& state) {
+    measureSignOut(state, [](QWidget* window) {
+        return signOutWithProgress(DB::instance(), window, AccountStore::UnsentSales::Refuse);
+    });
+}
 BENCHMARK(BM_SignOutAnswersOnScreen)->Apply(fiveSingleRuns);
+
+void BM_EndedSessionAnswersOnScreen(benchmark::State& state) {
+    measureSignOut(state, [](QWidget* window) { return signOutToStart(DB::instance(), window); });
+}
+BENCHMARK(BM_EndedSessionAnswersOnScreen)->Apply(fiveSingleRuns);
 
 }  // namespace
 

@@ -3,10 +3,10 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/modal_loop.h"
 #include "components/show_message.h"
+#include "components/sign_out_progress.h"
 #include "constants.h"
 #include "db/db.h"
 #include "route/navigator.h"
-#include "services/account_sign_out.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -60,7 +60,7 @@ void returnToStart(QWidget* context) {
 
 bool signOutToStart(DB& db, QWidget* context) {
     QPointer<QWidget> window = context ? context->window() : nullptr;
-    const bool cleared = accountsignout::signOut(db, AccountStore::UnsentSales::Keep);
+    const bool cleared = signOutWithProgress(db, window, AccountStore::UnsentSales::Keep);
     returnToStart(window);
     return cleared;
 }

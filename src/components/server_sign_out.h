@@ -9,9 +9,9 @@ class QWidget;
 void returnToStart(QWidget* context);
 
 // What every screen does when a server answer says the account is signed out ("logout"): the
-// one sign-out (accountsignout::signOut; sales made offline and never sent are kept aside for
-// their store), then returnToStart. False when the clear failed (the way to the start still
-// runs, and the start gate deals with what is left).
+// one sign-out with its progress text over the window (signOutWithProgress; sales made offline
+// and never sent are kept aside for their store), then returnToStart. False when the clear failed
+// (the way to the start still runs, and the start gate deals with what is left).
 bool signOutToStart(DB& db, QWidget* context);
 
 // What the window does when the server ends this device's session (a "logout" answer to any

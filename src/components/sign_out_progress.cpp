@@ -1,6 +1,5 @@
 #include "components/sign_out_progress.h"
 
-#include "db/account_store.h"
 #include "db/db.h"
 #include "services/account_sign_out.h"
 #include "theme/app_theme.h"
@@ -31,12 +30,12 @@ QLabel* paintProgress(QWidget* window) {
 
 }  // namespace
 
-bool signOutWithProgress(DB& db, QWidget* context) {
-    if (!AccountStore(db).mayClear(AccountStore::UnsentSales::Refuse)) {
+bool signOutWithProgress(DB& db, QWidget* context, AccountStore::UnsentSales unsent) {
+    if (!AccountStore(db).mayClear(unsent)) {
         return false;
     }
     QPointer<QLabel> progress = paintProgress(context ? context->window() : nullptr);
-    const bool cleared = accountsignout::signOut(db, AccountStore::UnsentSales::Refuse);
+    const bool cleared = accountsignout::signOut(db, unsent);
     delete progress.data();
     return cleared;
 }

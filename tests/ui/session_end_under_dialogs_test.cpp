@@ -21,6 +21,7 @@
 #include "services/held_invoices_service.h"
 #include "support/next_dialog.h"
 #include "support/shown_texts.h"
+#include "support/sign_out_progress_watch.h"
 #include "support/window_device.h"
 #include "ui/dialog_file_selector.h"
 #include "ui/qt_print_service.h"
@@ -206,6 +207,7 @@ private slots:
         QVERIFY(_device.signIn(_store));
         const QStringList pdfsBefore = pdfFilesWritten();
         bool prizeAnswered = false;
+        SignOutProgressWatch progress;
 
         switch (site) {
             case Site::ParkDialog: {
@@ -324,6 +326,11 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(_ended, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!constants::hasUser(), 10000);
+        // The window answered at once: the sign-out's text was painted before the clearing held
+        // it, and went with the clearing.
+        QVERIFY2(progress.paintsAsTheStoreLeft() > 0,
+                 qPrintable(QString::number(progress.paintsAsTheStoreLeft())));
+        QVERIFY(!_device.window()->findChild<QWidget*>(QStringLiteral("signOutProgress")));
         // The start screen, and nothing of the store over it.
         QTRY_VERIFY(!dialogShown());
         QTRY_VERIFY(!_device.window()->findChild<EntryPoint*>());

@@ -2,6 +2,7 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
+#include "components/sign_out_progress.h"
 #include "constants.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
@@ -16,7 +17,6 @@
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/invoice_state.h"
-#include "services/account_sign_out.h"
 #include "services/sync_service.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
@@ -68,8 +68,8 @@ std::optional<qint64> wholeOf(const QJsonObject& object, const char* key) {
 HomePorts defaultHomePorts(DB& db) {
     HomePorts ports;
     ports.http = []() -> HttpClient& { return HttpClient::instance(); };
-    ports.clearDatabase = [&db] {
-        return accountsignout::signOut(db, AccountStore::UnsentSales::Keep);
+    ports.clearDatabase = [&db](QWidget* page) {
+        return signOutWithProgress(db, page, AccountStore::UnsentSales::Keep);
     };
     ports.updateDeviceInfo = [&db](qint64 userId, qint64 number, const QString& code) {
         return AccountStore(db).updateUserDeviceInfo(userId, number, code);
@@ -235,7 +235,7 @@ void HomeConnectionCheck::_apply(const QJsonObject& answer, bool answered) {
         return;
     }
     if (!*userExists) {
-        if (_ports.clearDatabase && !_ports.clearDatabase()) {
+        if (_ports.clearDatabase && !_ports.clearDatabase(qobject_cast<QWidget*>(parent()))) {
             qDebug() << "Home check: clearing the local database failed";
         }
         emit accountGone();

@@ -25,8 +25,9 @@ class StatisticsProvider;
 // replace single entries.
 struct HomePorts {
     std::function<HttpClient&()> http;
-    // Empties the local database as the start gate does (unsent sales stay).
-    std::function<bool()> clearDatabase;
+    // Signs the account out of the window that shows `page`, emptying the local database as the
+    // start gate does (unsent sales stay).
+    std::function<bool(QWidget* page)> clearDatabase;
     std::function<bool(qint64 userId, qint64 deviceNumber, const QString& deviceCode)>
         updateDeviceInfo;
     // Whether this process has confirmed the account already, and marking it so.

@@ -342,7 +342,7 @@ void Settings::_showLogoutSheet() {
 void Settings::logout() {
     // The same sign-out as every other, except that sales made offline and not yet sent refuse
     // it here: the person is told why and can send them first.
-    if (!signOutWithProgress(_db, this)) {
+    if (!signOutWithProgress(_db, this, AccountStore::UnsentSales::Refuse)) {
         const QString why = _db.lastError();
         showError(this, why.isEmpty() ? kUnknownError : why, 4);
         return;

@@ -8,6 +8,7 @@
 #include "server/test_server.h"
 #include "services/http_client.h"
 #include "support/recording_messages.h"
+#include "support/sign_out_progress_watch.h"
 #include "support/test_env.h"
 #include "db/account_store.h"
 
@@ -169,6 +170,36 @@ private slots:
         QCOMPARE(update.count(), 0);
         QCOMPARE(constants::storeLogo(), QStringLiteral("old.png"));
         QVERIFY(!_checked);
+    }
+
+    // The account the server no longer knows leaves the shown window as the person's own
+    // sign-out does: the progress text is painted before the clearing holds the window.
+    void unknownAccountSignsOutUnderItsProgressText() {
+        QVERIFY(DB::instance().open(testenv::freshDir(QStringLiteral("home_check_gone"))));
+        userModel user = constants::user();
+        user.id = std::nullopt;
+        QVERIFY(AccountStore(DB::instance()).insertUser(user));
+        constants::setUser(AccountStore(DB::instance()).getUser().first());
+        _state->answerNext(kHome, R"({"check":true,"userExists":false})");
+
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        HomePorts real = defaultHomePorts(DB::instance());
+        real.http = [this]() -> HttpClient& { return *_http; };
+        real.sessionChecked = [this] { return _checked; };
+        real.setSessionChecked = [this] { _checked = true; };
+        auto* check = new HomeConnectionCheck(real, &window);
+        SignOutProgressWatch progress;
+        QSignalSpy finished(check, &HomeConnectionCheck::finished);
+        check->run();
+        QTRY_COMPARE(finished.count(), 1);
+        QVERIFY2(progress.paintsAsTheStoreLeft() > 0,
+                 qPrintable(QString::number(progress.paintsAsTheStoreLeft())));
+        QVERIFY(!window.findChild<QWidget*>(QStringLiteral("signOutProgress")));
+        QCOMPARE(AccountStore(DB::instance()).getUser().size(), 0);
+        DB::instance().close();
     }
 
     // ---- once per process ----
@@ -345,7 +376,7 @@ private:
     HomePorts ports() {
         HomePorts p;
         p.http = [this]() -> HttpClient& { return *_http; };
-        p.clearDatabase = [this] {
+        p.clearDatabase = [this](QWidget*) {
             ++_cleared;
             return true;
         };

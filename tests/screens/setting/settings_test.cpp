@@ -1,13 +1,13 @@
 #include "bus/safe_background_service.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/wheel_focus_guard.h"
-#include "bus/store_reset.h"
 #include "constants.h"
 #include "db/db.h"
 #include "platform/print_service.h"
 #include "screens/setting/settings.h"
 #include "screens/setting/settings_rules.h"
 #include "support/fake_answers.h"
+#include "support/sign_out_progress_watch.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 #include "db/account_store.h"
@@ -37,23 +37,6 @@ QJsonObject innerOf(const QVariantMap& call) {
 
 // The settings page: its texts, printer matching, the queue-number messages and the writes
 // that must not report success when nothing was stored.
-// Counts the paint events of the application's widgets of one object name.
-struct PaintsOf : QObject {
-    explicit PaintsOf(QString name) : _name(std::move(name)) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched->objectName() == _name) {
-            ++count;
-        }
-        return false;
-    }
-    int count = 0;
-
-private:
-    QString _name;
-};
-
 class SettingsTest : public QObject {
     Q_OBJECT
 
@@ -461,14 +444,10 @@ private slots:
         // second on a large store): a text over the window is painted by the time the store
         // starts to leave, and gone once the sign-out leads to the start.
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        PaintsOf progressPaints(QStringLiteral("signOutProgress"));
-        int paintedAsTheStoreLeaves = -1;
-        const QMetaObject::Connection leaving =
-            connect(&StoreReset::instance(), &StoreReset::leaving, this,
-                    [&] { paintedAsTheStoreLeaves = progressPaints.count; });
+        SignOutProgressWatch progress;
         confirm->click();
-        disconnect(leaving);
-        QVERIFY2(paintedAsTheStoreLeaves > 0, qPrintable(QString::number(paintedAsTheStoreLeaves)));
+        QVERIFY2(progress.paintsAsTheStoreLeft() > 0,
+                 qPrintable(QString::number(progress.paintsAsTheStoreLeft())));
         QVERIFY(!window.findChild<QWidget*>(QStringLiteral("signOutProgress")));
         QCOMPARE(_restarts, 1);
         QCOMPARE(AccountStore(db).getUser().size(), 0);
