@@ -236,14 +236,18 @@ void WholePeriodBookTest::clearingDropsTheBook() {
 }
 
 void WholePeriodBookTest::madeInTheBackground() {
-    // Background work never holds a page's read, and stops as the store leaves.
+    // Background work never holds a page's read, and stops as the store leaves. Work dropped
+    // before it starts never runs: the read comes once it runs.
+    std::atomic<bool> started{false};
     std::atomic<bool> ended{false};
     dashboardreads::runInBackground([&](const ReadTicket& ticket) {
+        started = true;
         while (!ticket.superseded()) {
             QThread::msleep(1);
         }
         ended = true;
     });
+    QTRY_VERIFY(started.load());
     QVERIFY(
         ProfitLossService::instance().getProfitLossStatement(AnalyticsPeriod::today).result().ok);
     QVERIFY(!ended.load());
