@@ -68,10 +68,10 @@ const TestHome testHome;
 
 #if defined(__SANITIZE_ADDRESS__)
 // Under the sanitizers the leak check runs as the test's application goes (the last of its
-// closing routines, the first added), not at the process's exit: there the checker's tracer,
-// reading a stale dynamic thread-local block of the main thread, crashed about one exit in five
-// under load after every test had passed. A program that makes no application is checked at its
-// exit as before.
+// closing routines, the first added), not at the process's exit: by then the system's libraries
+// have unloaded, and the checker's tracer, reading a stale thread-local block of the main thread,
+// crashed about one exit in five under load after every test had passed. A program that makes
+// no application is checked at its exit as before.
 const bool leakCheckAsTheApplicationGoes = [] {
     qAddPostRoutine([] { __lsan_do_leak_check(); });
     return true;
