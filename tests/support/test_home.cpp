@@ -8,10 +8,6 @@
 
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace {
 
 struct TestHome {
@@ -65,17 +61,5 @@ struct TestHome {
 };
 
 const TestHome testHome;
-
-#if defined(__SANITIZE_ADDRESS__)
-// Under the sanitizers the leak check runs as the test's application goes (the last of its
-// closing routines, the first added), not at the process's exit: by then the system's libraries
-// have unloaded, and the checker's tracer, reading a stale thread-local block of the main thread,
-// crashed about one exit in five under load after every test had passed. A program that makes
-// no application is checked at its exit as before.
-const bool leakCheckAsTheApplicationGoes = [] {
-    qAddPostRoutine([] { __lsan_do_leak_check(); });
-    return true;
-}();
-#endif
 
 }  // namespace
