@@ -172,6 +172,23 @@ double minusStep(double count, const QString& unit) {
     return count >= 2.0 ? count - 1.0 : count;
 }
 
+void enterCount(ProductCheckModel& line, double count) {
+    line.countHold.reset();
+    line.count = std::isfinite(count) ? count : 0.0;
+}
+
+void plus(ProductCheckModel& line) {
+    enterCount(line, line.count + 1.0);
+}
+
+void minus(ProductCheckModel& line, bool wholeSteps) {
+    if (wholeSteps) {
+        enterCount(line, line.count >= 2.0 ? line.count - 1.0 : line.count);
+        return;
+    }
+    enterCount(line, minusStep(line.count, line.productUnit));
+}
+
 Totals totals(const QList<ProductCheckModel>& lines) {
     Totals t;
     for (const ProductCheckModel& line : lines) {

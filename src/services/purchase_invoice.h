@@ -54,6 +54,18 @@ QString quantityText(double count);
 // or below; any other unit goes down by 1 only from 2 up.
 double minusStep(double count, const QString& unit);
 
+// ---- A line's count: the one door of every entry ----
+// A person's entry of a purchase line's count by any path (plus, minus, the product picked or
+// scanned again, typing a figure that reads) is their next entry: it ends the hold a refused
+// entry left on the count (`countHold`), as the counter's lines end theirs, and sets the
+// count. The form gives the rebuilt or refreshed field the line's hold (NumberEntry::holdAs).
+void enterCount(ProductCheckModel& line, double count);
+// One more.
+void plus(ProductCheckModel& line);
+// One less by `minusStep` (the entry's stepper), or by one while two or more (`wholeSteps`:
+// the raw-material stepper never goes below 1).
+void minus(ProductCheckModel& line, bool wholeSteps = false);
+
 struct Totals {
     qint64 sale = 0;
     qint64 cost = 0;

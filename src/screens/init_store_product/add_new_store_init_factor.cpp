@@ -1,5 +1,7 @@
 #include "screens/init_store_product/add_new_store_init_factor.h"
 
+#include "services/purchase_invoice.h"
+
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "providers/access_gate.h"
@@ -331,7 +333,8 @@ void AddNewStoreInitFactor::onSelectProduct(const StoreInitProduct& material) {
     _productPicker->close();
     for (int i = 0; i < _lines.size(); ++i) {
         if (_lines[i].productId == material.id) {
-            _lines[i].count += 1;
+            // Picked again: the person's next entry of the count, which ends its hold.
+            purchase::plus(_lines[i]);
             _rebuildLines();
             showInfo(this,
                      QStringLiteral("تعداد ") + material.name + QStringLiteral(" افزایش یافت"), 2);
@@ -372,9 +375,9 @@ void AddNewStoreInitFactor::stepLine(int index, int delta) {
     }
     ProductCheckModel& line = _lines[index];
     if (delta > 0) {
-        line.count += 1;
-    } else if (line.count >= 2) {
-        line.count -= 1;  // the stepper never goes below 1
+        purchase::plus(line);
+    } else {
+        purchase::minus(line, true);  // the stepper never goes below 1
     }
     _rebuildLines();
 }

@@ -366,6 +366,13 @@ QWidget* AddNewStoreFactor::_buildProductCard(int index) {
             _updateFactor();
         }
     });
+    // The line keeps its count's hold, so plus, minus and a scan can end it.
+    connect(NumberEntry::of(w.quantity), &NumberEntry::holdChanged, this,
+            [this, field = w.quantity](const std::optional<QString>& message) {
+                const int i = _lineOfCard(field);
+                if (i >= 0)
+                    _lines[i].countHold = message;
+            });
     connect(w.buy, &QLineEdit::textChanged, this, [this] {
         const int i = _lineOfCard(sender());
         if (i >= 0) {
@@ -455,6 +462,8 @@ void AddNewStoreFactor::_refreshLine(int index) {
     const QString shown = purchase::quantityText(line.count);
     if (purchase::readQuantity(w.quantity->text()) != std::optional<double>(line.count))
         w.quantity->setText(shown);
+    // Plus, minus or a scan ended a refused entry's hold (purchase::enterCount).
+    NumberEntry::holdAs(w.quantity, line.countHold);
 }
 
 void AddNewStoreFactor::_updateFactor() {
@@ -522,7 +531,7 @@ void AddNewStoreFactor::handleKeyLabel(const QString& label) {
         _insertCard(int(_lines.size()) - 1);
     } else {
         // A repeat adds one; the stock shown is the store's, not this invoice's.
-        _lines[existing].count += 1.0;
+        purchase::plus(_lines[existing]);
         _refreshLine(existing);
     }
     _updateFactor();
@@ -555,7 +564,7 @@ void AddNewStoreFactor::scanBarcode() {
 void AddNewStoreFactor::pressPlus(int line) {
     if (line < 0 || line >= _lines.size())
         return;
-    _lines[line].count += 1.0;
+    purchase::plus(_lines[line]);
     _refreshLine(line);
     _updateFactor();
 }
@@ -563,7 +572,7 @@ void AddNewStoreFactor::pressPlus(int line) {
 void AddNewStoreFactor::pressMinus(int line) {
     if (line < 0 || line >= _lines.size())
         return;
-    _lines[line].count = purchase::minusStep(_lines[line].count, _lines[line].productUnit);
+    purchase::minus(_lines[line]);
     _refreshLine(line);
     _updateFactor();
 }
