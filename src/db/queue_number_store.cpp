@@ -194,29 +194,25 @@ bool QueueNumberStore::updateCurrentTurnIfGreater(int turn, const QString& cycle
         });
 }
 
-bool QueueNumberStore::adoptDownloadedTurn(int turn) {
+bool QueueNumberStore::takeStoreTurn(std::optional<int> storeTurn) {
     return changeStoredTurn(
-        _db, [this] { return addTurnColumns(); }, "Error taking the downloaded currentTurn",
+        _db, [this] { return addTurnColumns(); }, "Error taking the store's currentTurn",
         [&](const TurnRow& stored) {
             const QString cycleDate = _getCurrentTurnCycleDate(stored.resetTime);
-            // A sale of this cycle: of a later day than the cycle's, or of its day from the reset
-            // on.
-            bool readOk = false;
-            const QVariant latestToday = _db.selectValue(
-                QStringLiteral("SELECT MAX(turn) FROM StoreMainInvoices WHERE turn > 0 AND "
-                               "(date > ? OR (date = ? AND time >= ?))"),
-                {cycleDate, cycleDate, stored.resetTime}, &readOk);
-            if (!readOk) {
-                return false;
+            int current = std::max(0, storeTurn.value_or(0));
+            if (!storeTurn) {
+                // A sale of this cycle: of a later day than the cycle's, or of its day from the
+                // reset on.
+                bool readOk = false;
+                const QVariant latest = _db.selectValue(
+                    QStringLiteral("SELECT MAX(turn) FROM StoreMainInvoices WHERE turn > 0 AND "
+                                   "(date > ? OR (date = ? AND time >= ?))"),
+                    {cycleDate, cycleDate, stored.resetTime}, &readOk);
+                if (!readOk) {
+                    return false;
+                }
+                current = latest.toInt();
             }
-            if (latestToday.isNull()) {
-                return turn <= stored.current ||
-                       _db.exec(
-                           QStringLiteral("UPDATE Settings SET currentTurn = ? WHERE ") + kFirstRow,
-                           {turn});
-            }
-            const int current =
-                std::max({turn, latestToday.toInt(), turnOfCycle(stored, cycleDate)});
             return _db.exec(
                 QStringLiteral("UPDATE Settings SET currentTurn = ?, lastTurnResetDate = ? "
                                "WHERE ") +

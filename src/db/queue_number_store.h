@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class DB;
 
 // The daily queue numbers, kept in the Settings row with the date of their cycle.
@@ -27,11 +29,13 @@ public:
     // a number from an older stored cycle is replaced and the cycle date stored with it, so
     // devices do not hand out the same numbers again after the daily reset.
     [[nodiscard]] bool updateCurrentTurnIfGreater(int turn, const QString& cycleDate = QString());
-    // Takes the download's number, the store's last one given out, which names no cycle: it is
-    // the current cycle's when a downloaded sale of this cycle carries a queue number (the next
-    // number here follows the day's), else it only raises the stored number, as a number of an
-    // older cycle (the next here is 1 after the daily reset).
-    [[nodiscard]] bool adoptDownloadedTurn(int turn);
+    // The queue as the store holds it, taken at a sign-in once the downloaded rows are stored.
+    // `storeTurn` is the download's number: the last one the store gave out since the queue's
+    // last reset (the daily one or a manual one), open table orders included; it is this cycle's
+    // whatever the downloaded rows carry, since a row's number may have been given before that
+    // reset. A download that names no number leaves the highest number of this cycle's
+    // downloaded sales (a manual reset cannot be told from them then).
+    [[nodiscard]] bool takeStoreTurn(std::optional<int> storeTurn);
     int getCurrentTurn();  // 0 when none or on error.
     [[nodiscard]] bool setCurrentTurn(int turn);
     QString getTurnResetTime();  // "00:00" when none or on error.

@@ -5,8 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-
 namespace {
 
 QString jsonText(const QVariantMap& map) {
@@ -98,19 +96,18 @@ bool ResetDeviceStore::restoreFor(qint64 accountId) {
         return false;
     }
     if (now) {
-        // Only the row's own columns, each with a value (every column takes no NULL).
+        // Only the row's own columns, each with a value (every column takes no NULL). The
+        // queue's number and its cycle are the store's, which the download has just written:
+        // the copy's were this device's when it was kept, before any reset since.
         const QVariantMap settings = mapOf(kept->value(QStringLiteral("settings")));
         QVariantMap columns;
         for (auto it = now->cbegin(); it != now->cend(); ++it) {
             const QVariant value = settings.value(it.key());
-            if (it.key() != QLatin1String("id") && value.isValid() && !value.isNull()) {
+            if (it.key() != QLatin1String("id") && it.key() != QLatin1String("currentTurn") &&
+                it.key() != QLatin1String("lastTurnResetDate") && value.isValid() &&
+                !value.isNull()) {
                 columns.insert(it.key(), value);
             }
-        }
-        const QString turn = QStringLiteral("currentTurn");
-        if (columns.contains(turn)) {
-            columns.insert(
-                turn, std::max(columns.value(turn).toLongLong(), now->value(turn).toLongLong()));
         }
         if (!columns.isEmpty() &&
             !_db.updateMap(QStringLiteral("Settings"), columns, QStringLiteral("id = 1"), {}).ok) {

@@ -212,14 +212,15 @@ void InitDownload::onSummary(const HttpAnswer& answer) {
     _account.deviceCode = _values.deviceCode;
     _account.managerName = _values.managerName;
 
-    qint64 queue = 0;
+    // The store's last queue number since its last reset, as the code check or else the
+    // summary states it; none when neither does.
+    _storeTurn.reset();
     const QJsonValue summaryTurn = answer.json.value(QStringLiteral("currentTurn"));
     if (!_values.currentTurn.isUndefined() && !_values.currentTurn.isNull()) {
-        queue = jsonnum::intOr(_values.currentTurn);
+        _storeTurn = std::max<qint64>(0, jsonnum::intOr(_values.currentTurn));
     } else if (!summaryTurn.isUndefined() && !summaryTurn.isNull()) {
-        queue = jsonnum::intOr(summaryTurn);
+        _storeTurn = std::max<qint64>(0, jsonnum::intOr(summaryTurn));
     }
-    _rows.queueNumber = std::max<qint64>(0, queue);
 
     QString resetTime = initrows::textOf(_values.turnResetTime).trimmed();
     if (resetTime.isEmpty()) {
@@ -229,7 +230,7 @@ void InitDownload::onSummary(const HttpAnswer& answer) {
         resetTime = QStringLiteral("00:00");
     }
 
-    const int queueNumber = static_cast<int>(std::min<qint64>(_rows.queueNumber, INT_MAX));
+    const int queueNumber = static_cast<int>(std::min<qint64>(_storeTurn.value_or(0), INT_MAX));
     bool stored = SettingsStore(_db).insertDefaultSettings(queueNumber, resetTime);
     if (stored && queueNumber > 0) {
         stored = QueueNumberStore(_db).setCurrentTurn(queueNumber);
@@ -400,9 +401,8 @@ bool InitDownload::storePage(const InitKind& kind, const QJsonArray& data, QStri
                       .arg(_state.page);
         return false;
     }
-    // Counters and the queue number move on only with a page that is stored.
+    // The counter moves on only with a page that is stored.
     _rows.customerCounter = context.customerCounter;
-    _rows.queueNumber = context.queueNumber;
     _products.append(pageProducts);
     return true;
 }
@@ -415,7 +415,10 @@ void InitDownload::completeKind() {
 }
 
 void InitDownload::finishPages() {
-    const int queueNumber = static_cast<int>(std::min<qint64>(_rows.queueNumber, INT_MAX));
+    std::optional<int> storeTurn;
+    if (_storeTurn) {
+        storeTurn = static_cast<int>(std::min<qint64>(*_storeTurn, INT_MAX));
+    }
     // The account row and the replay marker make the data count as complete: the start gate
     // opens the shell on an account row, and replay continues after the marker.
     const bool stored = _db.transaction([&] {
@@ -429,14 +432,20 @@ void InitDownload::finishPages() {
         if (_lastTempId > 0 && !AccountStore(_db).upsertTemporaryData(_lastTempId)) {
             return false;
         }
-        if (queueNumber > 0 && !QueueNumberStore(_db).adoptDownloadedTurn(queueNumber)) {
-            return false;
-        }
-        return true;
+        // After the device's own settings came back: the queue is the store's, never a kept
+        // copy's, and its cycle is the one under the reset time now stored.
+        return QueueNumberStore(_db).takeStoreTurn(storeTurn);
     });
     if (!stored) {
         fail(QStringLiteral("ذخیره حساب کاربری در پایگاه داده ناموفق بود"), _db.lastError());
         return;
+    }
+    // The account in memory is the stored row, as after a restart: the answer names no place on
+    // the map nor the club's last draw, which the row holds (its defaults, or this device's kept
+    // through a reset of ending sessions).
+    const QList<userModel> rows = AccountStore(_db).getUser();
+    if (!rows.isEmpty()) {
+        _account = rows.first();
     }
     if (_ports.refreshHolders) {
         _ports.refreshHolders();

@@ -151,6 +151,7 @@ private:
     QHash<QString, qint64> _counts;
     qint64 _pageSize = 1000;
     qint64 _lastTempId = 0;
+    std::optional<qint64> _storeTurn;  // the store's queue number, when the answers state one
     QString _dateFrom;
     initrows::RowContext _rows;
     QList<StoreProducts> _products;

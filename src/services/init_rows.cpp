@@ -137,6 +137,17 @@ QString formatCustomDate(const QString& text, const QDate& today) {
         .arg(numbers->day, 2, 10, QLatin1Char('0'));
 }
 
+QString pictureAddress(const QString& image, const QString& serverBase) {
+    if (image.isEmpty()) {
+        return QString(QLatin1String(""));
+    }
+    QString prefix = serverBase;
+    if (prefix.endsWith(QLatin1Char('/'))) {
+        prefix.chop(1);
+    }
+    return prefix + image;
+}
+
 QString attendanceDate(const QString& text) {
     if (text.isEmpty()) {
         return text;
@@ -194,8 +205,8 @@ QVariantList products(const QJsonObject& row, RowContext& context) {
     product.kID = plainText(row.value(QStringLiteral("kID")));
     product.unit = plainText(row.value(QStringLiteral("unit")));
     product.expired = plainText(row.value(QStringLiteral("expired")));
-    const QString image = plainText(row.value(QStringLiteral("image")));
-    product.image = image.isEmpty() ? QString(QLatin1String("")) : context.imagePrefix + image;
+    product.image =
+        pictureAddress(plainText(row.value(QStringLiteral("image"))), context.imagePrefix);
     product.items = textOf(row.value(QStringLiteral("items")), QStringLiteral("null"));
     product.finalPrice = 0.0;
     product.saleCount = 0.0;
@@ -236,7 +247,6 @@ QVariantList invoices(const QJsonObject& row, RowContext& context) {
     }
     const double total = lines.value();
     const qint64 turn = intOf(row.value(QStringLiteral("turn")));
-    context.queueNumber = std::max(context.queueNumber, turn);
     const bool hasDebt = flagOf(row.value(QStringLiteral("hasDebt")));
     const qint64 debt = jsonnum::roundToInt(realOf(row.value(QStringLiteral("debt"))));
     const double remind = StoreMainInvoice::remindFor(total, debt, hasDebt);
@@ -286,9 +296,8 @@ QVariantList checks(const QJsonObject& row, RowContext&) {
                 : QStringLiteral("main")};
 }
 
-QVariantList waitingInvoices(const QJsonObject& row, RowContext& context) {
+QVariantList waitingInvoices(const QJsonObject& row, RowContext&) {
     const qint64 turn = intOf(row.value(QStringLiteral("turn")));
-    context.queueNumber = std::max(context.queueNumber, turn);
     return {requiredInt(row, "id"),
             plainText(row.value(QStringLiteral("sender"))),
             plainText(row.value(QStringLiteral("number"))),

@@ -27,7 +27,6 @@ struct RowContext {
     QString imagePrefix;  // the server base address without its trailing "/"
     QDate today;          // for invoices without a date
     qint64 customerCounter = 0;
-    qint64 queueNumber = 0;  // raised by the turns of invoices and waiting orders
     QList<StoreProducts>* products = nullptr;
 };
 
@@ -44,6 +43,12 @@ QString formatCustomDate(const QString& text, const QDate& today);
 QString attendanceDate(const QString& text);
 // The amount of one invoice line: basePrice × count, less its percent "off", rounded.
 qint64 invoiceLineAmount(const QJsonObject& line);
+
+// A product picture's address as stored from a downloaded row's "image": the server's base
+// address without its trailing "/" followed by the server's path; none stays empty. The first
+// download and the products re-download store it alike, so a picture shown before a
+// re-download is asked for at the same address after it.
+QString pictureAddress(const QString& image, const QString& serverBase);
 
 // A value "in text form": texts as they are, numbers as their stored text, lists and objects as
 // compact JSON; null and absent give the fall-back.

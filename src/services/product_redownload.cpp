@@ -5,6 +5,7 @@
 #include "models/store_products.h"
 #include "platform/clock.h"
 #include "services/http_client.h"
+#include "services/init_rows.h"
 #include "util/json_number.h"
 #include "util/money.h"
 #include "db/account_store.h"
@@ -157,7 +158,7 @@ void ProductReDownload::_requestPage() {
             int written = 0;
             const bool stored = DB::instance().transaction([&] {
                 for (const QJsonValue& item : data.toArray()) {
-                    if (!writeProduct(item.toObject(), &error)) {
+                    if (!writeProduct(item.toObject(), _http->baseAddress(), &error)) {
                         return false;
                     }
                     ++written;
@@ -178,7 +179,8 @@ void ProductReDownload::_requestPage() {
         });
 }
 
-bool ProductReDownload::writeProduct(const QJsonObject& object, QString* error) {
+bool ProductReDownload::writeProduct(const QJsonObject& object, const QString& serverBase,
+                                     QString* error) {
     const std::optional<qint64> id = jsonnum::readWhole(object.value(QStringLiteral("id")));
     if (!id || object.value(QStringLiteral("id")).isString()) {
         *error = QStringLiteral("a product's \"id\" is not an integer");
@@ -200,7 +202,8 @@ bool ProductReDownload::writeProduct(const QJsonObject& object, QString* error) 
         {QStringLiteral("kID"), textOf(object.value(QStringLiteral("kID")))},
         {QStringLiteral("unit"), textOf(object.value(QStringLiteral("unit")))},
         {QStringLiteral("expired"), textOf(object.value(QStringLiteral("expired")))},
-        {QStringLiteral("image"), textOf(object.value(QStringLiteral("image")))},
+        {QStringLiteral("image"),
+         initrows::pictureAddress(textOf(object.value(QStringLiteral("image"))), serverBase)},
         {QStringLiteral("pastProductionPrice"),
          wholeOf(object.value(QStringLiteral("pastProductionPrice")))},
         {QStringLiteral("pastPrice"), wholeOf(past)},

@@ -35,9 +35,10 @@ public:
     // When the signed-in store's last run finished, shared by every home page of the process;
     // forgotten at every sign-out (tests reset it).
     static std::optional<QDateTime>& lastProductSync();
-    // Writes one product object of a page: the row of its id updated, or a new row inserted.
-    // False (and *error) when its "id" is no whole number or the database refused.
-    static bool writeProduct(const QJsonObject& object, QString* error);
+    // Writes one product object of a page: the row of its id updated, or a new row inserted,
+    // its picture's address made from `serverBase` as the first download makes it. False (and
+    // *error) when its "id" is no whole number or the database refused.
+    static bool writeProduct(const QJsonObject& object, const QString& serverBase, QString* error);
 
     static constexpr int kRequestTimeoutMs = 20000;
     static constexpr qint64 kWaitMs = 10 * 60 * 1000;

@@ -188,39 +188,59 @@ void DbTurnsTest::broadcastOfOlderCycleIsJustRaised() {
     QCOMPARE(QueueNumberStore(db).getCurrentTurn(), 30);
 }
 
-// A device that signs in takes the store's last number from the download, which names no cycle.
-// Numbers given out today by the other devices (a downloaded sale of this cycle carries one) must
-// not be given again here, also after a replayed older sale of today; after the daily reset the
-// next number is 1.
+// A device that signs in takes the store's number from the download: the last one given out
+// since the queue's last reset (daily or manual), so it is this cycle's whatever the downloaded
+// sales carry (a sale's number may be from before a manual reset). Only when the download names
+// no number do the sales of this cycle say how far the day has gone. Numbers given out today by
+// the other devices are never given again here, also after a replayed older sale of today.
 void DbTurnsTest::downloadedNumberTakesItsCycleFromTheSales_data() {
     QTest::addColumn<QString>("saleDate");
     QTest::addColumn<QString>("saleTime");
     QTest::addColumn<int>("saleTurn");
-    QTest::addColumn<int>("replayed");  // a sale of today replayed after the download, 0: none
+    QTest::addColumn<int>("storeTurn");  // -1: the download names none
+    QTest::addColumn<int>("replayed");   // a sale of today replayed after the download, 0: none
     QTest::addColumn<int>("next");
     QTest::newRow("numbers given out today") << "2025-03-07"
-                                             << "09:10" << 8 << 0 << 10;
+                                             << "09:10" << 8 << 9 << 0 << 10;
     QTest::newRow("today's, then an earlier one of today replayed") << "2025-03-07"
-                                                                    << "09:10" << 8 << 4 << 10;
-    QTest::newRow("a sale today without a number") << "2025-03-07"
-                                                   << "09:10" << 0 << 0 << 1;
-    QTest::newRow("yesterday's numbers only") << "2025-03-06"
-                                              << "21:00" << 9 << 0 << 1;
-    QTest::newRow("today before the reset is yesterday's cycle") << "2025-03-07"
-                                                                 << "06:10" << 9 << 0 << 1;
+                                                                    << "09:10" << 8 << 9 << 4 << 10;
+    QTest::newRow("the store's number stands over a sale without one")
+        << "2025-03-07"
+        << "09:10" << 0 << 9 << 0 << 10;
+    QTest::newRow("the store's number stands over yesterday's sales")
+        << "2025-03-06"
+        << "21:00" << 9 << 3 << 0 << 4;
+    QTest::newRow("a sale of today before a manual reset does not raise it")
+        << "2025-03-07"
+        << "09:10" << 21 << 0 << 0 << 1;
+    QTest::newRow("none named: today's sales") << "2025-03-07"
+                                               << "09:10" << 8 << -1 << 0 << 9;
+    QTest::newRow("none named: a sale today without a number") << "2025-03-07"
+                                                               << "09:10" << 0 << -1 << 0 << 1;
+    QTest::newRow("none named: yesterday's numbers only") << "2025-03-06"
+                                                          << "21:00" << 9 << -1 << 0 << 1;
+    QTest::newRow("none named: today before the reset is yesterday's cycle")
+        << "2025-03-07"
+        << "06:10" << 9 << -1 << 0 << 1;
 }
 
 void DbTurnsTest::downloadedNumberTakesItsCycleFromTheSales() {
     QFETCH(QString, saleDate);
     QFETCH(QString, saleTime);
     QFETCH(int, saleTurn);
+    QFETCH(int, storeTurn);
     QFETCH(int, replayed);
     QFETCH(int, next);
     DB& db = DB::instance();
+    // The row as the download's summary left it, an older cycle's number put back over it.
     QVERIFY(SettingsStore(db).insertDefaultSettings(9, QStringLiteral("06:30")));
+    QVERIFY(
+        db.exec(QStringLiteral("UPDATE Settings SET currentTurn = 30, lastTurnResetDate = "
+                               "'2025-03-06'")));
     QVERIFY(SaleInvoiceStore(db).insertStoreMainInvoice(
         InvoiceBuilder(1).date(saleDate).time(saleTime).turn(saleTurn)));
-    QVERIFY(QueueNumberStore(db).adoptDownloadedTurn(9));
+    QVERIFY(QueueNumberStore(db).takeStoreTurn(storeTurn < 0 ? std::nullopt
+                                                             : std::optional<int>(storeTurn)));
     if (replayed > 0) {
         QVERIFY(QueueNumberStore(db).updateCurrentTurnIfGreater(
             replayed, QueueNumberStore(db).currentTurnCycleDate()));

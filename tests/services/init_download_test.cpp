@@ -479,8 +479,10 @@ void InitDownloadTest::queueNumberAndResetTime_data() {
         << none << QJsonValue("7") << QJsonValue("06:30") << none << 0 << 7 << "06:30";
     QTest::newRow("code check wins")
         << QJsonValue(4) << QJsonValue(9) << none << QJsonValue(" 05:15 ") << 0 << 4 << "05:15";
-    QTest::newRow("raised by an invoice")
-        << QJsonValue("3") << none << QJsonValue(" ") << none << 15 << 15 << "00:00";
+    // The store's number counts since its last reset: an invoice's number given before it
+    // does not raise it.
+    QTest::newRow("not raised by an invoice")
+        << QJsonValue("3") << none << QJsonValue(" ") << none << 15 << 3 << "00:00";
     QTest::newRow("null turn, no reset")
         << QJsonValue(QJsonValue::Null) << none << none << none << 0 << 0 << "00:00";
     QTest::newRow("turn as a real")
