@@ -25,6 +25,7 @@
 
 #include <QDebug>
 #include <QGridLayout>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -277,6 +278,12 @@ QWidget* StoreProfile::_buildBody() {
     const int line = _address->fontMetrics().lineSpacing();
     _address->setFixedHeight(line * 2 + 22);
     names->addWidget(_address);
+    connect(_storeName, &QLineEdit::textChanged, this,
+            [this] { _touch(QStringLiteral("storeName")); });
+    connect(_managerName, &QLineEdit::textChanged, this,
+            [this] { _touch(QStringLiteral("managerName")); });
+    connect(_address, &QPlainTextEdit::textChanged, this,
+            [this] { _touch(QStringLiteral("address")); });
     column->addWidget(_buildSectionCard(QStringLiteral("مشخصات اصلی فروشگاه"),
                                         QStringLiteral("storefront"), namesBody));
 
@@ -298,10 +305,24 @@ QWidget* StoreProfile::_buildBody() {
     grid->addWidget(_cityBox, 0, 1);
     grid->addWidget(_statusBox, 1, 0);
     grid->addWidget(_areaBox, 1, 1);
-    connect(_provinceBox, &ProfileDropdown::chosen, this, &StoreProfile::_chooseProvince);
-    connect(_cityBox, &ProfileDropdown::chosen, this, [this](const QString& c) { _city = c; });
-    connect(_statusBox, &ProfileDropdown::chosen, this, [this](const QString& s) { _status = s; });
-    connect(_areaBox, &ProfileDropdown::chosen, this, [this](const QString& a) { _area = a; });
+    connect(_provinceBox, &ProfileDropdown::chosen, this, [this](const QString& province) {
+        // A new province asks for its county anew: both are the person's.
+        _touch(QStringLiteral("province"));
+        _touch(QStringLiteral("city"));
+        _chooseProvince(province);
+    });
+    connect(_cityBox, &ProfileDropdown::chosen, this, [this](const QString& c) {
+        _city = c;
+        _touch(QStringLiteral("city"));
+    });
+    connect(_statusBox, &ProfileDropdown::chosen, this, [this](const QString& s) {
+        _status = s;
+        _touch(QStringLiteral("status"));
+    });
+    connect(_areaBox, &ProfileDropdown::chosen, this, [this](const QString& a) {
+        _area = a;
+        _touch(QStringLiteral("area"));
+    });
     column->addWidget(_buildSectionCard(QStringLiteral("صنف و موقعیت جغرافیایی"),
                                         QStringLiteral("category"), choicesBody));
 
@@ -363,6 +384,22 @@ void StoreProfile::getUsers() {
     _cityBox->setChoices(_cityList);
     _refreshLogo();
     _loading = false;
+}
+
+void StoreProfile::_touch(const QString& key) {
+    if (!_loading) {
+        _touched.insert(key);
+    }
+}
+
+StoreProfile::ProfileTexts StoreProfile::_formTexts() const {
+    return {{QStringLiteral("province"), _province},
+            {QStringLiteral("storeName"), _storeName->text().trimmed()},
+            {QStringLiteral("city"), _city},
+            {QStringLiteral("address"), _address->toPlainText().trimmed()},
+            {QStringLiteral("managerName"), _managerName->text().trimmed()},
+            {QStringLiteral("status"), _status},
+            {QStringLiteral("area"), _area}};
 }
 
 void StoreProfile::getData() {
@@ -540,7 +577,6 @@ void StoreProfile::setMapLocation() {
     }
     const GeoPoint point{*latitude, *longitude};
     _centre = point;
-    _hasPin = true;
     _map->setPins({MapPin{point, 40}});
     _map->moveCamera({point.latitude + 0.0001, point.longitude + 0.0001}, 17);
     storeProfilePorts().after(this, 50, [this, point] {
@@ -553,7 +589,7 @@ void StoreProfile::setMapLocation() {
 void StoreProfile::pinAt(const GeoPoint& point) {
     _map->moveCamera(point, 17);
     _centre = point;
-    _hasPin = true;
+    _pinMoved = true;
     _map->setPins({MapPin{point, 32}});
 }
 
@@ -574,7 +610,7 @@ void StoreProfile::findMyLocation() {
         this, [this] { _setLocating(false); },
         [this](const GeoPoint& point) {
             _centre = point;
-            _hasPin = true;
+            _pinMoved = true;
             _map->setPins({MapPin{point, 32}});
             _map->moveCamera(point, 17);
             _setLocating(false);
@@ -620,39 +656,25 @@ void StoreProfile::save() {
             return;
         }
     }
+    // Only what the person changed goes: a field still as the form showed it keeps the
+    // store's value on every device, whatever this form read then.
     SentProfile sent;
-    sent.province = _province;
-    sent.storeName = storeName;
-    sent.city = _city;
-    sent.address = _address->toPlainText().trimmed();
-    sent.managerName = _managerName->text().trimmed();
-    sent.status = _status;
-    sent.area = _area;
-    if (_hasPin) {
-        sent.lat = _centre.latitude;
-        sent.lan = _centre.longitude;
-    } else {
-        // Without a new pin the stored position goes back unchanged, not as 0, 0.
-        const userModel& user = constants::user();
-        const std::optional<double> latitude = coordinate(user.latitude);
-        const std::optional<double> longitude = coordinate(user.longitude);
-        if (latitude && longitude) {
-            sent.lat = *latitude;
-            sent.lan = *longitude;
+    QList<QPair<QString, QVariant>> members{
+        {QStringLiteral("type"), QStringLiteral("editStoreProfile")}};
+    const ProfileTexts texts = _formTexts();
+    for (const auto& [key, value] : texts) {
+        // The position sits between the manager's name and the trade in the message.
+        if (key == QLatin1String("status") && _pinMoved) {
+            sent.position = _centre;
+            members.append({QStringLiteral("lat"), _centre.latitude});
+            members.append({QStringLiteral("lan"), _centre.longitude});
+        }
+        if (_touched.contains(key)) {
+            sent.texts.append({key, value});
+            members.append({key, value});
         }
     }
-    const QString message = orderedJsonObject({
-        {QStringLiteral("type"), QStringLiteral("editStoreProfile")},
-        {QStringLiteral("province"), sent.province},
-        {QStringLiteral("storeName"), sent.storeName},
-        {QStringLiteral("city"), sent.city},
-        {QStringLiteral("address"), sent.address},
-        {QStringLiteral("managerName"), sent.managerName},
-        {QStringLiteral("lat"), sent.lat},
-        {QStringLiteral("lan"), sent.lan},
-        {QStringLiteral("status"), sent.status},
-        {QStringLiteral("area"), sent.area},
-    });
+    const QString message = orderedJsonObject(members);
     _sent = sent;
     _setSaving(true);
     ports.sendMessage(message);
@@ -670,20 +692,39 @@ void StoreProfile::_onProfileSaved() {
         return;
     }
     const userModel& row = rows.first();
-    auto same = [](const std::optional<QString>& stored, const QString& sent) {
-        return stored.value_or(QString()) == sent;
-    };
-    auto sameNumber = [](const std::optional<QString>& stored, double sent) {
-        const std::optional<double> value = coordinate(stored);
+    const QHash<QString, std::optional<QString>> stored{
+        {QStringLiteral("province"), row.province},
+        {QStringLiteral("storeName"), row.name},
+        {QStringLiteral("city"), row.city},
+        {QStringLiteral("address"), row.address},
+        {QStringLiteral("managerName"), row.managerName},
+        {QStringLiteral("status"), row.status},
+        {QStringLiteral("area"), row.area}};
+    auto sameNumber = [](const std::optional<QString>& text, double sent) {
+        const std::optional<double> value = coordinate(text);
         return value && std::abs(*value - sent) < 1e-9;
     };
     const SentProfile& sent = *_sent;
-    if (!same(row.province, sent.province) || !same(row.name, sent.storeName) ||
-        !same(row.city, sent.city) || !same(row.address, sent.address) ||
-        !same(row.managerName, sent.managerName) || !same(row.status, sent.status) ||
-        !same(row.area, sent.area) || !sameNumber(row.latitude, sent.lat) ||
-        !sameNumber(row.longitude, sent.lan)) {
+    for (const auto& [key, value] : sent.texts) {
+        if (stored.value(key).value_or(QString()) != value) {
+            return;
+        }
+    }
+    if (sent.position && (!sameNumber(row.latitude, sent.position->latitude) ||
+                          !sameNumber(row.longitude, sent.position->longitude))) {
         return;
+    }
+    // What was saved is the store's now: the next save sends only what changes after it (a
+    // field changed again while this save went keeps its mark).
+    const ProfileTexts now = _formTexts();
+    for (const auto& [key, value] : sent.texts) {
+        if (now.contains(std::pair<QString, QString>(key, value))) {
+            _touched.remove(key);
+        }
+    }
+    if (sent.position && sent.position->latitude == _centre.latitude &&
+        sent.position->longitude == _centre.longitude) {
+        _pinMoved = false;
     }
     if (isVisible()) {
         showSuccess(this, QStringLiteral("اطلاعات ویرایش شد"), 4);

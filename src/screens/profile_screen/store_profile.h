@@ -4,6 +4,7 @@
 #include "bus/safe_background_service.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -87,10 +88,16 @@ private:
     QWidget* _buildSectionCard(const QString& title, const QString& icon, QWidget* body);
     QWidget* _buildBody();
 
+    // The texts of the form under their keys in the message, in the message's order.
+    using ProfileTexts = QList<std::pair<QString, QString>>;
+    ProfileTexts _formTexts() const;
+    // The person changed the field of this key (nothing while the form is being filled).
+    void _touch(const QString& key);
+
     // What the last save sent, to know its own broadcast from another device's.
     struct SentProfile {
-        QString province, storeName, city, address, managerName, status, area;
-        double lat = 0, lan = 0;
+        ProfileTexts texts;                // only the fields the person changed
+        std::optional<GeoPoint> position;  // only when the person placed the pin
     };
 
     DB& _db;
@@ -103,7 +110,15 @@ private:
     QString _province, _city, _status, _area;
     QStringList _cityList;
     GeoPoint _centre{0, 0};
-    bool _hasPin = false;
+    // The person placed the pin (a tap, or the device's position): only then does a save send
+    // a position. The stored one may be no more than the table's default (a device that signed
+    // in since the store's position was set never heard it), and sending it would move the
+    // store on every device.
+    bool _pinMoved = false;
+    // The fields the person changed (typed in, or chose) since the form was filled or last
+    // saved: only these are sent, so a save never writes back what the form showed, which
+    // another device may have changed since (or a sign-in brought stale).
+    QSet<QString> _touched;
     QString _pickedLogo;
     std::optional<SentProfile> _sent;
     BusSubscription _subscription;

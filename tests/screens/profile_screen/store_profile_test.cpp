@@ -451,14 +451,17 @@ void StoreProfileTest::saveSendsTheKeysInOrder_data() {
     QTest::addColumn<QString>("longitude");
     QTest::addColumn<bool>("tap");
     QTest::addColumn<QString>("position");
+    // Only a pin the person placed is sent: the stored position stays on every device.
     QTest::newRow("stored position, no new pin") << "35.7"
-                                                 << "51.4" << false << R"("lat":35.7,"lan":51.4)";
+                                                 << "51.4" << false << "";
     QTest::newRow("a new pin") << "35.7"
-                               << "51.4" << true << R"("lat":35.75,"lan":51.25)";
+                               << "51.4" << true << R"("lat":35.75,"lan":51.25,)";
     QTest::newRow("nothing stored, no pin") << ""
-                                            << "" << false << R"("lat":0.0,"lan":0.0)";
+                                            << "" << false << "";
+    QTest::newRow("nothing stored, a new pin") << ""
+                                               << "" << true << R"("lat":35.75,"lan":51.25,)";
     QTest::newRow("stored text no number") << "north"
-                                           << "51.4" << false << R"("lat":0.0,"lan":0.0)";
+                                           << "51.4" << false << "";
 }
 
 void StoreProfileTest::saveSendsTheKeysInOrder() {
@@ -484,12 +487,12 @@ void StoreProfileTest::saveSendsTheKeysInOrder() {
     page->save();
     QVERIFY(_shown.isEmpty());
     QCOMPARE(_sent.size(), 1);
-    QCOMPARE(
-        _sent.first(),
-        QStringLiteral(R"({"type":"editStoreProfile","province":"تهران","storeName":"کافه نو",)"
-                       R"("city":"تهران","address":"خیابان انقلاب","managerName":"",%1,)"
-                       R"("status":"رستوران","area":"منطقه 3"})")
-            .arg(position));
+    // The fields the person changed, in the message's order; the province, county and area
+    // were left as shown and are not sent.
+    QCOMPARE(_sent.first(),
+             QStringLiteral(R"({"type":"editStoreProfile","storeName":"کافه نو",)"
+                            R"("address":"خیابان انقلاب","managerName":"",%1"status":"رستوران"})")
+                 .arg(position));
     QVERIFY(page->isSaving());
     // While saving the button does nothing.
     page->save();
@@ -513,8 +516,9 @@ void StoreProfileTest::saveThroughTheLinkUpdatesTheAccount() {
     // The double got the message as it was written.
     const QList<TestServer::ReceivedFrame>& frames = _server->receivedFrames();
     QCOMPARE(frames.size(), 1);
-    QVERIFY2(frames.first().text.startsWith(QStringLiteral(
-                 R"({"type":"editStoreProfile","province":"تهران","storeName":"کافه تازه",)")),
+    QVERIFY2(frames.first().text.startsWith(
+                 QStringLiteral(R"({"type":"editStoreProfile","storeName":"کافه تازه",)"
+                                R"("lat":35.71,"lan":51.41,"area":"منطقه 6")")),
              qPrintable(frames.first().text));
     QCOMPARE(
         _shown,

@@ -124,7 +124,9 @@ void StoreProfileTwoDevicesTest::savesCrossBetweenDevices() {
                              30000);
     there = devices.otherRows(nameQuery);
     QCOMPARE(there.first().value("city").toString(), QStringLiteral("ری"));
-    QCOMPARE(there.first().value("latitude").toString().toDouble(), 35.7);
+    // The pin this form showed was read before the other device moved the store: left as it
+    // was, it is not sent, and the other device's position stays.
+    QCOMPARE(there.first().value("latitude").toString().toDouble(), 29.6);
     QVERIFY(devices.otherRunning());
     storeProfilePorts() = defaultStoreProfilePorts();
 }
