@@ -30,7 +30,9 @@ class WaitingPaymentPanel;
 // the invoice discount and the payment kind; it sells the order ("addOrderToInvoices"), sends the
 // changed lines back as the still open order ("editInvoiceOrders") or sends the amount due to the
 // card reader. A confirmed sale opens the print sheet; the sheet closes with {"edited": true}
-// once that closes, or with {"edited": true, "orders"} after a confirmed edit.
+// once that closes, or with {"edited": true, "orders"} after a confirmed edit. The sale and the
+// card reader are in waiting_checkout_payment.cpp, the edit in waiting_checkout_edit.cpp, the
+// print sheet of a confirmed sale in waiting_checkout_print.cpp.
 class WaitingInvoicePayment : public QWidget {
     Q_OBJECT
 public:
