@@ -4,6 +4,7 @@
 #include "components/jalali_date_picker.h"
 #include "components/number_entry.h"
 #include "components/show_message.h"
+#include "components/time_field.h"
 #include "platform/clock.h"
 #include "screens/employees/staff_action.h"
 #include "screens/employees/staff_records.h"
@@ -20,7 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-#include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,9 +32,7 @@ void pickTime(QWidget* context, QLineEdit* field) {
     dialog->setObjectName(QStringLiteral("timePicker"));
     dialog->setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(dialog);
-    auto* edit = new QTimeEdit(QTime(8, 30), dialog);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    edit->setLayoutDirection(Qt::LeftToRight);
+    auto* edit = new TimeField(QTime(8, 30), dialog);
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox(dialog);
     buttons->addButton(QStringLiteral("تایید"), QDialogButtonBox::AcceptRole);

@@ -7,6 +7,7 @@
 #include "components/modal_loop.h"
 #include "components/server_sign_out.h"
 #include "components/show_message.h"
+#include "components/time_field.h"
 #include "components/sign_out_progress.h"
 #include "constants.h"
 #include "db/db.h"
@@ -42,7 +43,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -100,9 +100,7 @@ std::optional<QTime> askTime(QWidget* context, QTime start) {
     dialog.setWindowTitle(QStringLiteral("انتخاب ساعت ریست روزانه نوبت"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("انتخاب ساعت ریست روزانه نوبت")));
-    auto* edit = new QTimeEdit(start);
-    edit->setDisplayFormat(QStringLiteral("HH:mm"));
-    edit->setLayoutDirection(Qt::LeftToRight);
+    auto* edit = new TimeField(start);
     layout->addWidget(edit);
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(QStringLiteral("تایید"), QDialogButtonBox::AcceptRole);
