@@ -10,6 +10,7 @@
 #include "providers/notifier_store_products.h"
 #include "route/navigator.h"
 #include "providers/access_gate.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/amount_bounds.h"
@@ -52,7 +53,8 @@ AddNewStoreFactor::AddNewStoreFactor(DB& db, const QString& initialProviderName,
       _db(db),
       _ports(ports.completed(db)),
       _initialProviderId(initialProviderId),
-      _selectedProviderId(initialProviderId) {
+      _selectedProviderId(initialProviderId),
+      _wait(new ServerAnswerWait(this)) {
     setLayoutDirection(Qt::RightToLeft);
     setFocusPolicy(Qt::StrongFocus);
     purchaseui::styleScreen(this);
@@ -661,11 +663,18 @@ void AddNewStoreFactor::submitFactor() {
     _sentFactorCode = form.factorCode;
     _sentProviderId = providerId;
     _sentLines = _lines;
+    _wait->start([this] {
+        _sending = false;
+        _submit->setEnabled(true);
+        _submit->setText(QStringLiteral("ثبت نهایی فاکتور خرید"));
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     try {
         _ports.busRef().invoke(
             busevent::sendMessage,
             {{"message", purchase::addFactorCheckMessage(form, _lines, providerId)}});
     } catch (...) {
+        _wait->end();
         _sending = false;
         _sentProviderId = -1;
         _submit->setEnabled(true);
@@ -675,10 +684,12 @@ void AddNewStoreFactor::submitFactor() {
 }
 
 void AddNewStoreFactor::_onAddCheckApprove(const QVariantMap& data) {
-    if (!_sending || _sentProviderId < 0)
+    // A purchase that comes back after the time-out is still this form's own: it was made.
+    if ((!_sending && !_wait->timedOut()) || _sentProviderId < 0)
         return;
     if (!purchase::isOwnNewPurchase(data, _sentFactorCode, _sentProviderId, _sentLines))
         return;  // another device's purchase
+    _wait->end();
     _sending = false;
     showSuccess(this, QStringLiteral("فاکتور خرید با موفقیت ثبت شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", data.value(QStringLiteral("checkId"))}});

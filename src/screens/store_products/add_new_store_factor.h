@@ -22,11 +22,13 @@ class QPushButton;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 class SuggestionList;
 
 // The purchase invoice entry: products found by name, barcode reader or camera, their
 // quantities and new prices, the supplier and invoice number, an optional cheque or payment,
-// and the send. After the send it waits for its own purchase to come back, then closes.
+// and the send. After the send it waits for its own purchase to come back, then closes; with no
+// answer in time it says so and is ready again.
 class AddNewStoreFactor : public QWidget {
     Q_OBJECT
 public:
@@ -133,6 +135,7 @@ private:
     qint64 _sentProviderId = -1;
     QList<ProductCheckModel> _sentLines;
     std::vector<BusSubscription> _subscriptions;
+    ServerAnswerWait* _wait;  // the purchase's wait for its echo
 
     QScrollArea* _scroll = nullptr;
     QLineEdit* _search = nullptr;

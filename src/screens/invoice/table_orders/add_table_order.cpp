@@ -22,6 +22,7 @@
 #include "db/db.h"
 #include "models/order_lines.h"
 #include "providers/invoice_state.h"
+#include "services/server_answer_wait.h"
 #include "screens/invoice/table_orders/add_table_order_catalogue.h"
 #include "screens/invoice/table_orders/order_card_pieces.h"
 #include "screens/invoice/table_orders/order_customer_search.h"
@@ -55,7 +56,10 @@ bool AddStoreNewInvoice::isTableServiceKind(const QString& status) {
 }
 
 AddStoreNewInvoice::AddStoreNewInvoice(DB& db, const TableOrderServices& services, QWidget* parent)
-    : QWidget(parent), _db(db), _services(services.resolved(db)) {
+    : QWidget(parent),
+      _db(db),
+      _services(services.resolved(db)),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("AddStoreNewInvoice"));
     setLayoutDirection(Qt::RightToLeft);
     _isTableService = isTableServiceKind(constants::user().status.value_or(QString()));
@@ -264,14 +268,27 @@ void AddStoreNewInvoice::submit() {
             {QStringLiteral("deviceId"), jsonValueText(constants::deviceId())},
             {QStringLiteral("tableName"), jsonValueText(table)},
         });
+        // A message sent with the link down is lost: refused at once, as the checkout does.
+        if (!_services.online()) {
+            _notify(MessageType::error, ServerAnswerWait::linkDownText(),
+                    ServerAnswerWait::kLinkDownSeconds);
+            return;
+        }
         _sentTable = table;
         _sentNumber = phone;
         _isLoading = true;
         _refresh();
+        _wait->start([this] {
+            _isLoading = false;
+            _refresh();
+            _notify(MessageType::error, ServerAnswerWait::timedOutText(),
+                    ServerAnswerWait::kTimedOutSeconds);
+        });
         _services.theBus().invoke(busevent::sendMessage,
                                   {{"message", _lastMessage}, {"deviceId", constants::deviceId()}});
     } catch (const std::exception& error) {
         qWarning() << "New order failed:" << error.what();
+        _wait->end();
         _isLoading = false;
         _refresh();
         _notify(MessageType::error,
@@ -280,7 +297,8 @@ void AddStoreNewInvoice::submit() {
 }
 
 void AddStoreNewInvoice::_onAdded(const QVariantMap& data) {
-    if (_closed || !_isLoading) {
+    // An echo after the time-out is still this order's: it was placed after all.
+    if (_closed || (!_isLoading && !_wait->timedOut())) {
         return;
     }
     // The echo names the order's table and number: another order of this device is not ours.
@@ -289,6 +307,7 @@ void AddStoreNewInvoice::_onAdded(const QVariantMap& data) {
          data.value(QStringLiteral("number")).toString() != _sentNumber)) {
         return;
     }
+    _wait->end();
     _isLoading = false;
     _close(QVariant());
 }

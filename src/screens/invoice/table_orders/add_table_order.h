@@ -21,11 +21,13 @@ class QLineEdit;
 class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 class TableCartLineCard;
 
 // The sheet that takes a new open order for a table (stores that serve tables) or for a
 // customer's phone: lines picked from the catalogue beside the form, a phone, a table; it sends
-// "addNewWaitingInvoice" and closes once the server's echo of that order is stored here. It
+// "addNewWaitingInvoice" and closes once the server's echo of that order is stored here (a send
+// with the link down is refused at once; an echo that does not come ends the wait with words). It
 // writes nothing itself.
 class AddStoreNewInvoice : public QWidget {
     Q_OBJECT
@@ -79,6 +81,7 @@ private:
 
     DB& _db;
     TableOrderServices _services;
+    ServerAnswerWait* _wait;  // the order's wait for its echo
     TableCart _cart{CartRules::NewOrder};
     bool _isTableService = false;
     QList<TablesModel> _tables;
