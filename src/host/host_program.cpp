@@ -73,7 +73,12 @@ int HostProgram::run() {
     Q_INIT_RESOURCE(host);
     HostMainWindow window;
     window.setWindowTitle(QStringLiteral("Solvanta"));
-    window.setWindowIcon(QIcon(QStringLiteral(":/host/solvanta.png")));
+    // The icon is read once the window has painted: reading the picture first loads every image
+    // plug-in of the system to ask which one reads it (about 20 ms the first frame waited for).
+    QObject::connect(
+        &window, &HostMainWindow::firstPaintShown, &window,
+        [&window] { window.setWindowIcon(QIcon(QStringLiteral(":/host/solvanta.png"))); },
+        Qt::QueuedConnection);
     placeMainWindow(window);
 
     // The native window exists from here on, still hidden.

@@ -3,6 +3,7 @@
 #include "theme/print_font.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include <QDebug>
 #include <QFontDatabase>
@@ -13,17 +14,11 @@ namespace {
 struct LoadedFonts {
     bool textLoaded = false;
     QString textFamily;
-    QString printFamily;
 };
 
-LoadedFonts loadOnce() {
-    LoadedFonts fonts;
-    const char* const files[] = {
-        ":/fonts/Vazirmatn-Regular.ttf",      ":/fonts/Vazirmatn-Medium.ttf",
-        ":/fonts/Vazirmatn-Bold.ttf",         ":/fonts/SolvantaPrint-Regular.ttf",
-        ":/fonts/SolvantaPrint-Bold.ttf",     ":/fonts/material-icons-outlined.woff2",
-        ":/fonts/material-icons-round.woff2", ":/fonts/material-icons.woff2",
-    };
+// Registers the files; the family of the first that gives one, or an empty text.
+QString addFonts(std::initializer_list<const char*> files) {
+    QString first;
     for (const char* file : files) {
         const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
         if (id < 0) {
@@ -31,18 +26,24 @@ LoadedFonts loadOnce() {
             continue;
         }
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (QByteArray(file).contains("Vazirmatn") && !families.isEmpty()) {
-            fonts.textLoaded = true;
-            fonts.textFamily = families.first();
-        } else if (QByteArray(file).contains("SolvantaPrint") && !families.isEmpty()) {
-            fonts.printFamily = families.first();
+        if (first.isEmpty() && !families.isEmpty()) {
+            first = families.first();
         }
     }
+    return first;
+}
+
+// What the first window draws with: the text face and the two icon forms its pages use. The
+// print faces and the filled icons wait for their first use: each file registered costs the
+// start (a compressed icon font about 10 ms), and the first paint waits for every one.
+LoadedFonts loadOnce() {
+    LoadedFonts fonts;
+    fonts.textFamily = addFonts({":/fonts/Vazirmatn-Regular.ttf", ":/fonts/Vazirmatn-Medium.ttf",
+                                 ":/fonts/Vazirmatn-Bold.ttf"});
+    fonts.textLoaded = !fonts.textFamily.isEmpty();
+    addFonts({":/fonts/material-icons-outlined.woff2", ":/fonts/material-icons-round.woff2"});
     if (!fonts.textLoaded) {
         fonts.textFamily = QGuiApplication::font().family();
-    }
-    if (fonts.printFamily.isEmpty()) {
-        fonts.printFamily = fonts.textFamily;
     }
     return fonts;
 }
@@ -63,7 +64,22 @@ QString AppFonts::textFamily() {
 }
 
 QString AppFonts::printFamily() {
-    return loaded().printFamily;
+    // Registered by the first document printed, from whichever thread paints it (the font
+    // database is guarded for that).
+    static const QString family = [] {
+        const QString print =
+            addFonts({":/fonts/SolvantaPrint-Regular.ttf", ":/fonts/SolvantaPrint-Bold.ttf"});
+        return print.isEmpty() ? textFamily() : print;
+    }();
+    return family;
+}
+
+void AppFonts::loadFilledIcons() {
+    static const bool loadedOnce = [] {
+        addFonts({":/fonts/material-icons.woff2"});
+        return true;
+    }();
+    Q_UNUSED(loadedOnce);
 }
 
 QFont AppFonts::textFont(int pixelSize, int weight) {

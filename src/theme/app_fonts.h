@@ -11,6 +11,9 @@ namespace AppFonts {
 // Persian font could not be registered (the system's fonts then take over).
 bool load();
 
+// The filled icon form, registered at its first use (a map pin only).
+void loadFilledIcons();
+
 QString textFamily();  // "Vazirmatn" (or the system's default when the file is missing)
 QFont textFont(int pixelSize = 14, int weight = QFont::Normal);
 // The family of a keyboard key's chip: "monospace" for keys named in Latin letters ("F6 / Ctrl+F"),

@@ -17,6 +17,7 @@ QString materialIconFamily(IconStyle style) {
         case IconStyle::Round:
             return QStringLiteral("Material Icons Round");
         case IconStyle::Filled:
+            AppFonts::loadFilledIcons();
             break;
     }
     return QStringLiteral("Material Icons");
