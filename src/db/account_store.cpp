@@ -4,6 +4,7 @@
 #include "db/kept_sales_store.h"
 #include "db/reset_device_store.h"
 #include "db/settings_store.h"
+#include "db/worker_read_stop.h"
 
 #include "platform/clock.h"
 #include "util/date_text.h"
@@ -43,6 +44,12 @@ const char* const kClearedTables[] = {
     "EmployeeAttendance",
     "EmployeeAdvancePayments",
     "EmployeeSalarySlips",
+};
+
+// Tables of the store's data made on first use, emptied when they exist: the counter's own note
+// of customers it saved for a sale not yet broadcast (their phones).
+const char* const kClearedWhenMade[] = {
+    "UnsettledSaleCustomers",
 };
 
 }  // namespace
@@ -153,6 +160,9 @@ bool AccountStore::clearDatabase(UnsentSales unsent, DeviceKept device) {
     if (!mayClear(unsent)) {
         return false;
     }
+    // A worker's read still open (a page's figures, an export) would keep the log, and the left
+    // store's rows in it, until it ended: each stops now, and none starts until the end.
+    const workerreadstop::StopAll readsStopped;
     const bool cleared = _db.transaction([&] {
         // Without the sold-line triggers the invoices go at once instead of row by row; the
         // sold lines are then made again from the invoices that stay.
@@ -175,6 +185,17 @@ bool AccountStore::clearDatabase(UnsentSales unsent, DeviceKept device) {
                 return false;
             }
         }
+        for (const char* table : kClearedWhenMade) {
+            bool ok = false;
+            const bool made =
+                _db.selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                               "'table' AND name = ?"),
+                                {QLatin1String(table)}, &ok)
+                    .toInt() > 0;
+            if (!ok || (made && !_db.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table)))) {
+                return false;
+            }
+        }
         return _db.createSoldLines();
     });
     if (cleared && _db.transactionDepth() == 0) {
@@ -187,22 +208,28 @@ void AccountStore::dropClearedPages() {
     // A signed-out store leaves none of its rows to a hex viewer: the file is rebuilt from what
     // stays (the freed pages still held the deleted rows; they are not overwritten as they are
     // freed, which cost a 1M-sale store's clearing some 9 s), then the log, which held them too,
-    // is copied in and emptied. On a store of 1M sales and 100k products the whole clearing
-    // takes about a second.
-    if (!_db.exec(QStringLiteral("VACUUM"))) {
-        qWarning("DB: the file was not rebuilt after clearing the store");
-    }
-    // The checkpoint thread may be copying the log at this moment: the copy that empties it
-    // waits for that step to end.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        bool ok = false;
-        const std::optional<QVariantMap> result =
-            _db.selectFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &ok);
-        if (ok && result && result->value(QStringLiteral("busy")).toInt() == 0) {
-            return;
+    // is copied in and emptied. The copy cuts the file right after its last page: cut to the
+    // 4 MB growth chunk, the tail kept the old pages there. On a store of 1M sales and 100k
+    // products the whole clearing takes about a second.
+    const bool emptied = _db.withFileCutAtItsPages([this] {
+        if (!_db.exec(QStringLiteral("VACUUM"))) {
+            qWarning("DB: the file was not rebuilt after clearing the store");
         }
-        QThread::msleep(10);
+        // The worker reads were stopped and their connections close; the copy that empties the
+        // log waits for the last of them to let go.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            bool ok = false;
+            const std::optional<QVariantMap> result =
+                _db.selectFirst(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"), {}, &ok);
+            if (ok && result && result->value(QStringLiteral("busy")).toInt() == 0) {
+                return true;
+            }
+            QThread::msleep(10);
+        }
+        return false;
+    });
+    if (!emptied) {
+        // Another connection kept reading all along; the next clearing empties the log.
+        qWarning("DB: the log was not emptied after clearing the store");
     }
-    // Another connection kept reading all along; the next clearing empties the log.
-    qWarning("DB: the log was not emptied after clearing the store");
 }

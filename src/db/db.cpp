@@ -5,7 +5,9 @@
 #include "db/db_record_helpers.h"
 #include "db/record_indexes.h"
 #include "db/sold_line_fold.h"
+#include "db/sqlite_api.h"
 #include "db/wal_checkpointer.h"
+#include "db/worker_read_stop.h"
 #include "db/write_savepoint.h"
 #include "platform/clock.h"
 
@@ -161,7 +163,17 @@ bool DB::withWorkerConnection(const QString& filePath,
             QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
         opened = connection.open();
         if (opened) {
-            read(connection);
+            // Known while open, so a clearing of the store stops the read instead of waiting.
+            const workerreadstop::Registration registration(connection);
+            if (registration.admitted()) {
+                read(connection);
+            } else {
+                opened = false;
+                qWarning("DB: a worker read was refused: the store is being cleared");
+                if (error != nullptr) {
+                    *error = QStringLiteral("the store is being cleared");
+                }
+            }
         } else {
             const QString reason = connection.lastError().text();
             qWarning("DB: worker connection failed: %s", qPrintable(reason));
@@ -507,6 +519,25 @@ bool DB::transaction(const std::function<bool()>& body) {
     }
     --_transactionDepth;
     return true;
+}
+
+bool DB::withFileCutAtItsPages(const std::function<bool()>& step) {
+    // Either connection's checkpoint cuts the file to a whole number of growth chunks, leaving
+    // whatever old pages lay in the last chunk's tail: the thread's connection is closed and the
+    // store's grows page by page until the step is over.
+    _checkpointer->stop();
+    const SqliteApi* api = SqliteApi::get();
+    void* handle = SqliteApi::handle(_db);
+    if (api != nullptr && handle != nullptr) {
+        int pageByPage = 0;
+        api->fileControl(handle, "main", SqliteApi::kFileChunkSize, &pageByPage);
+    }
+    const bool done = step();
+    // Starting again puts the growth chunk back.
+    if (isOpen() && !_checkpointer->start(_db, _filePath)) {
+        qWarning("DB: checkpoints stay on the writing thread");
+    }
+    return done;
 }
 
 void DB::setLastError(const QString& error) {

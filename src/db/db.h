@@ -157,6 +157,11 @@ public:
     [[nodiscard]] bool transaction(const std::function<bool()>& body);
     int transactionDepth() const { return _transactionDepth; }
 
+    // Runs `step` with the checkpoint thread stopped and the file growing page by page, not in
+    // 4 MB chunks, so that a checkpoint in it cuts the file right after its last page (a chunk's
+    // tail keeps old pages); both come back afterwards. Returns what `step` returned.
+    bool withFileCutAtItsPages(const std::function<bool()>& step);
+
     QString lastError() const { return _lastError; }
     // For a store that refuses a write for a reason of its own (not a failed statement),
     // so that its caller reads the reason from lastError() as after any failure.

@@ -138,6 +138,7 @@ const SqliteApi* SqliteApi::get() {
         take(found.fileControl, "sqlite3_file_control");
         take(found.progressHandler, "sqlite3_progress_handler");
         take(found.busyHandler, "sqlite3_busy_handler");
+        take(found.interrupt, "sqlite3_interrupt");
         complete = all;
     }
     return complete ? &found : nullptr;

@@ -70,6 +70,9 @@ public:
     // number of calls before; a non-zero answer tries again.
     using BusyCallback = int (*)(void* argument, int calls);
     int (*busyHandler)(void* db, BusyCallback callback, void* argument) = nullptr;
+    // sqlite3_interrupt: the statement running on the connection (from any thread) stops at
+    // its next step with SQLITE_INTERRUPT.
+    void (*interrupt)(void* db) = nullptr;
 
     static constexpr int kRow = 100;              // SQLITE_ROW
     static constexpr int kDone = 101;             // SQLITE_DONE
