@@ -20,14 +20,15 @@ SaleFollower::SaleFollower(QWidget* page, std::function<void()> refresh, SafeBac
 SaleFollower::SaleFollower(QWidget* page, const QStringList& events, std::function<void()> refresh,
                            SafeBackgroundService* bus)
     : QObject(page), _page(page), _refresh(std::move(refresh)) {
-    _burst.setSingleShot(true);
-    _burst.setInterval(kBurstMs);
-    connect(&_burst, &QTimer::timeout, this, [this] {
-        if (_page->isVisible()) {
-            _stale = false;
-            _refresh();
-        } else {
-            _stale = true;
+    _soon.setSingleShot(true);
+    _soon.setInterval(0);
+    connect(&_soon, &QTimer::timeout, this, &SaleFollower::_refreshOrKeep);
+    _window.setSingleShot(true);
+    _window.setInterval(kBurstMs);
+    connect(&_window, &QTimer::timeout, this, [this] {
+        if (_changedInWindow) {
+            _changedInWindow = false;
+            _refreshOrKeep();
         }
     });
     SafeBackgroundService& service = bus ? *bus : constants::newService();
@@ -39,8 +40,22 @@ SaleFollower::SaleFollower(QWidget* page, const QStringList& events, std::functi
 }
 
 void SaleFollower::_changed() {
-    // The branch that raised the event has not committed yet: the refresh reads after it.
-    _burst.start();
+    if (_window.isActive()) {
+        _changedInWindow = true;  // read once at the window's end
+        return;
+    }
+    // The branch that raised the event has not committed yet: the refresh reads after it returns.
+    _soon.start();
+}
+
+void SaleFollower::_refreshOrKeep() {
+    if (!_page->isVisible()) {
+        _stale = true;
+        return;
+    }
+    _stale = false;
+    _window.start();
+    _refresh();
 }
 
 bool SaleFollower::eventFilter(QObject* watched, QEvent* event) {

@@ -60,6 +60,31 @@ private slots:
         QCOMPARE(refreshes, 2);  // nothing new since
     }
 
+    // A sale shows after one read: the first change is read as soon as its branch returned, not
+    // after a window; changes within the window after that read are read once at its end.
+    void firstChangeIsReadAtOnceLaterOnesOncePerWindow() {
+        SafeBackgroundService bus;
+        QWidget page;
+        int refreshes = 0;
+        new SaleFollower(
+            &page, [&refreshes] { ++refreshes; }, &bus);
+        page.show();
+
+        bus.emitLocal(busevent::socketActivity);
+        QCOMPARE(refreshes, 0);  // never inside the raising branch
+        int refreshesAtHalfWindow = -1;
+        QTimer::singleShot(SaleFollower::kBurstMs / 2, [&] { refreshesAtHalfWindow = refreshes; });
+        QTRY_VERIFY_WITH_TIMEOUT(refreshesAtHalfWindow >= 0, 20 * SaleFollower::kBurstMs);
+        QCOMPARE(refreshesAtHalfWindow, 1);
+
+        // Two more changes soon after: one more read for both.
+        bus.emitLocal(busevent::socketActivity);
+        bus.emitLocal(busevent::approvedAddMainProductSales);
+        QTRY_COMPARE(refreshes, 2);
+        waitPastBurst();
+        QCOMPARE(refreshes, 2);
+    }
+
     void otherEventsLeaveThePageAlone() {
         SafeBackgroundService bus;
         QWidget page;
