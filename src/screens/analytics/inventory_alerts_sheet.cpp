@@ -3,9 +3,9 @@
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
 #include "screens/components/dashboard_parts.h"
+#include "util/money_text.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
-#include "util/json_number.h"
 #include "util/worker_result.h"
 
 #include <QFrame>
@@ -77,7 +77,7 @@ QWidget* tile(const InventoryAlertItem& item, QWidget* parent) {
     head->addWidget(badge);
     texts->addLayout(head);
     auto* stock = dashboard::label(
-        QStringLiteral("موجودی فعلی: ") + jsonnum::realText(item.count) + u' ' + item.unit, 12,
+        QStringLiteral("موجودی فعلی: ") + moneytext::quantity(item.count) + u' ' + item.unit, 12,
         true, frame);
     stock->setStyleSheet(QStringLiteral("color: %1;").arg(tone.name()));
     texts->addWidget(stock);

@@ -74,6 +74,8 @@ private slots:
     void reloadedPageShowsWhatAFreshPageShows_data();
     void reloadedPageShowsWhatAFreshPageShows();
     void writtenTabsGiveEveryButtonItsHeight();
+    void stockTileWritesItsCountAsAQuantity_data();
+    void stockTileWritesItsCountAsAQuantity();
 };
 
 namespace {
@@ -717,6 +719,35 @@ void DashboardsTest::writtenTabsGiveEveryButtonItsHeight() {
         QVERIFY(DB::instance().exec(QStringLiteral("DELETE FROM StoreMainInvoices WHERE id = 4")));
     }
     qApp->setStyleSheet(QString());
+}
+
+// A stock count on an alert's tile is written as every quantity is: whole counts bare.
+void DashboardsTest::stockTileWritesItsCountAsAQuantity_data() {
+    QTest::addColumn<double>("count");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("whole") << 4.0 << QStringLiteral("4");
+    QTest::newRow("none left") << 0.0 << QStringLiteral("0");
+    QTest::newRow("below zero") << -2.0 << QStringLiteral("-2");
+    QTest::newRow("weighed") << 2.5 << QStringLiteral("2.5");
+    QTest::newRow("to the gram") << 0.375 << QStringLiteral("0.375");
+}
+
+void DashboardsTest::stockTileWritesItsCountAsAQuantity() {
+    QFETCH(double, count);
+    QFETCH(QString, written);
+    InventoryAlertItem item;
+    item.name = QStringLiteral("شیر");
+    item.count = count;
+    item.unit = QStringLiteral("عدد");
+    item.severity = AlertSeverity::warning;
+    QWidget parent;
+    alertview::tile(item, &parent);
+    QStringList texts;
+    for (const QLabel* label : parent.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    QVERIFY2(texts.contains(QStringLiteral("موجودی فعلی: ") + written + QStringLiteral(" عدد")),
+             qPrintable(texts.join(u'|')));
 }
 
 QTEST_MAIN(DashboardsTest)
