@@ -14,6 +14,17 @@ void eachInvoiceFigures(QSqlDatabase db, const std::optional<periodrows::Days>& 
         });
 }
 
+void eachInvoiceFiguresByDate(QSqlDatabase db,
+                              const std::function<void(const InvoiceFigures&)>& row) {
+    periodrows::runEach(
+        db,
+        QStringLiteral("SELECT date, time, finalPrice, off, clubOff, allOrders FROM "
+                       "StoreMainInvoices ORDER BY date"),
+        {}, [&](const QSqlQuery& q) {
+            row({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+        });
+}
+
 void eachProductAlert(QSqlDatabase db, const std::function<void(const ProductAlert&)>& row) {
     periodrows::forEachRow(
         db, QStringLiteral("StoreProducts"),

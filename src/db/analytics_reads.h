@@ -42,6 +42,10 @@ struct ProductStock {
 
 void eachInvoiceFigures(QSqlDatabase db, const std::optional<periodrows::Days>& days,
                         const std::function<void(const InvoiceFigures&)>& row);
+// Every invoice, in the order of its stored date text: a day's invoices written the usual way
+// come together.
+void eachInvoiceFiguresByDate(QSqlDatabase db,
+                              const std::function<void(const InvoiceFigures&)>& row);
 // Every product.
 void eachProductAlert(QSqlDatabase db, const std::function<void(const ProductAlert&)>& row);
 void eachProductStock(QSqlDatabase db, const std::function<void(const ProductStock&)>& row);

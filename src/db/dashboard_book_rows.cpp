@@ -75,6 +75,9 @@ QStringList createStatements() {
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS DashboardBook (id INTEGER PRIMARY KEY CHECK "
                        "(id = 1), token TEXT NOT NULL, throughSeq INTEGER NOT NULL, figures BLOB)"),
+        // Each day's figures, of the book whose token they carry.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS DashboardBookDays (day INTEGER PRIMARY KEY, "
+                       "token TEXT NOT NULL, figures BLOB NOT NULL)"),
         // Never reused numbers: a row numbered below a book's mark would be skipped.
         QStringLiteral("CREATE TABLE IF NOT EXISTS DashboardBookJournal (seq INTEGER PRIMARY KEY "
                        "AUTOINCREMENT, sign INTEGER NOT NULL, date, time, finalPrice, off, "
@@ -112,6 +115,7 @@ QStringList dropStatements() {
         QStringLiteral("DROP TRIGGER IF EXISTS dashboardBook_afterInvoiceDelete"),
         // Dropping the tables drops their own triggers.
         QStringLiteral("DROP TABLE IF EXISTS DashboardBookJournal"),
+        QStringLiteral("DROP TABLE IF EXISTS DashboardBookDays"),
         QStringLiteral("DROP TABLE IF EXISTS DashboardBook"),
     };
 }
@@ -131,6 +135,12 @@ QByteArray readFigures(QSqlDatabase db) {
     return firstValue(db, QStringLiteral("SELECT figures FROM DashboardBook"))
         .value_or(QVariant())
         .toByteArray();
+}
+
+qint64 invoiceCount(QSqlDatabase db) {
+    return firstValue(db, QStringLiteral("SELECT COUNT(*) FROM StoreMainInvoices"))
+        .value_or(QVariant())
+        .toLongLong();
 }
 
 qint64 journalEnd(QSqlDatabase db) {
@@ -155,6 +165,73 @@ void eachJournalRow(
         });
 }
 
+void eachDay(QSqlDatabase db, const QString& token, qint64 firstDay, qint64 lastDay,
+             const std::function<void(qint64, const QByteArray&)>& row) {
+    periodrows::runEach(db,
+                        QStringLiteral("SELECT day, figures FROM DashboardBookDays WHERE day >= ? "
+                                       "AND day <= ? AND token = ? ORDER BY day"),
+                        {firstDay, lastDay, token}, [&](const QSqlQuery& query) {
+                            row(query.value(0).toLongLong(), query.value(1).toByteArray());
+                        });
+}
+
+QByteArray readDay(QSqlDatabase db, const QString& token, qint64 day) {
+    return firstValue(
+               db,
+               QStringLiteral("SELECT figures FROM DashboardBookDays WHERE day = ? AND token = ?"),
+               {day, token})
+        .value_or(QVariant())
+        .toByteArray();
+}
+
+namespace {
+
+// Whether the book is still `token`'s.
+bool stillTheBook(QSqlDatabase db, const QString& token, QString* failure) {
+    try {
+        if (!firstValue(db, QStringLiteral("SELECT 1 FROM DashboardBook WHERE token = ?"),
+                        {token})) {
+            *failure = QStringLiteral("the book was made anew meanwhile");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        *failure = QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool writeDays(QSqlDatabase db, const QString& token, const QList<DayFigures>& days,
+               QString* failure) {
+    for (const DayFigures& day : days) {
+        const bool written =
+            day.figures.isEmpty()
+                ? soldlinesql::execOn(db,
+                                      QStringLiteral("DELETE FROM DashboardBookDays WHERE day = ?"),
+                                      {day.day}, failure)
+                : soldlinesql::execOn(db,
+                                      QStringLiteral("INSERT OR REPLACE INTO DashboardBookDays "
+                                                     "(day, token, figures) VALUES (?, ?, ?)"),
+                                      {day.day, token, day.figures}, failure);
+        if (!written) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool keepDays(QSqlDatabase db, const QString& token, const QList<DayFigures>& days,
+              QString* error) {
+    return inTransaction(
+        db,
+        [&](QString* failure) {
+            return stillTheBook(db, token, failure) && writeDays(db, token, days, failure);
+        },
+        error);
+}
+
 bool begin(QSqlDatabase db, const QString& token, QString* error) {
     return inTransaction(
         db,
@@ -163,6 +240,7 @@ bool begin(QSqlDatabase db, const QString& token, QString* error) {
                 db,
                 {{QStringLiteral("DELETE FROM DashboardBook"), {}},
                  {QStringLiteral("DELETE FROM DashboardBookJournal"), {}},
+                 {QStringLiteral("DELETE FROM DashboardBookDays"), {}},
                  // The journal numbers on from the last it gave.
                  {QStringLiteral("INSERT INTO DashboardBook (id, token, throughSeq, figures) "
                                  "VALUES (1, ?, IFNULL((SELECT seq FROM sqlite_sequence WHERE "
@@ -174,18 +252,11 @@ bool begin(QSqlDatabase db, const QString& token, QString* error) {
 }
 
 bool save(QSqlDatabase db, const QString& token, qint64 throughSeq, const QByteArray& figures,
-          QString* error) {
+          const QList<DayFigures>& days, QString* error) {
     return inTransaction(
         db,
         [&](QString* failure) {
-            try {
-                if (!firstValue(db, QStringLiteral("SELECT 1 FROM DashboardBook WHERE token = ?"),
-                                {token})) {
-                    *failure = QStringLiteral("the book was made anew meanwhile");
-                    return false;
-                }
-            } catch (const std::exception& e) {
-                *failure = QString::fromUtf8(e.what());
+            if (!stillTheBook(db, token, failure) || !writeDays(db, token, days, failure)) {
                 return false;
             }
             return execAll(
@@ -209,6 +280,7 @@ bool forget(QSqlDatabase db, const QString& token, QString* error) {
                 {{QStringLiteral("DELETE FROM DashboardBookJournal WHERE EXISTS (SELECT 1 FROM "
                                  "DashboardBook WHERE token = ?)"),
                   {token}},
+                 {QStringLiteral("DELETE FROM DashboardBookDays WHERE token = ?"), {token}},
                  {QStringLiteral("DELETE FROM DashboardBook WHERE token = ?"), {token}}},
                 failure);
         },

@@ -14,6 +14,14 @@
 
 namespace periodrows {
 
+namespace {
+
+// A date written the usual way ("2025-03-07..."), whose text order is its day's order.
+const QString kUsualForm =
+    QStringLiteral("(date GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')");
+
+}  // namespace
+
 void runEach(QSqlDatabase db, const QString& sql, const QVariantList& values,
              const std::function<void(const QSqlQuery&)>& row) {
     QSqlQuery query(db);
@@ -42,7 +50,9 @@ void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
                 row);
         return;
     }
-    runEach(db, base + QStringLiteral(" WHERE date >= ? AND date < ?") + also,
+    // The usual form only: a date written another way can sort inside the span's text range
+    // ("2025-3-20" between "2015-01-01" and "2036-01-01") and is read by its year below.
+    runEach(db, base + QStringLiteral(" WHERE date >= ? AND date < ? AND ") + kUsualForm + also,
             {datetext::writeDate(days->first), datetext::writeDate(days->last.addDays(1))}, row);
     // Dates written another way ("1403/12/17", "2025-3-7") begin with their year: only the
     // Gregorian and Jalali years of the span are looked through, by the index.
@@ -57,10 +67,7 @@ void forEachRow(QSqlDatabase db, const QString& table, const QString& select,
     }
     for (const int year : std::as_const(years)) {
         runEach(db,
-                base +
-                    QStringLiteral(" WHERE date >= ? AND date < ? AND NOT (date GLOB "
-                                   "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')") +
-                    also,
+                base + QStringLiteral(" WHERE date >= ? AND date < ? AND NOT ") + kUsualForm + also,
                 {QString::number(year), QString::number(year + 1)}, row);
     }
 }

@@ -130,6 +130,11 @@ QString AnalyticsService::periodLabel(AnalyticsPeriod period) {
 
 namespace {
 
+dashboardreads::Lane laneOf(AnalyticsPeriod period) {
+    return AnalyticsService::readsTheBook(period) ? dashboardreads::Lane::Book
+                                                  : dashboardreads::Lane::Pages;
+}
+
 // The days that may hold the period's invoices, for the date index.
 std::optional<periodrows::Days> periodDays(AnalyticsPeriod period, const QDateTime& now) {
     if (const auto bounds = AnalyticsService::candidateDays(period, now)) {
@@ -347,29 +352,33 @@ QFuture<ReadResult<AnalyticsFigures>> AnalyticsService::getFigures(AnalyticsPeri
                                                                    ReadTicketPtr ticket) {
     const QDateTime now = _now();
     return dashboardreads::run(
-        _db, ticket, [=](QSqlDatabase& db) { return figuresOn(db, period, now, ticket.get()); });
+        _db, ticket, [=](QSqlDatabase& db) { return figuresOn(db, period, now, ticket.get()); },
+        laneOf(period));
 }
 
 QFuture<ReadResult<StoreAnalyticsSummary>> AnalyticsService::getSummary(AnalyticsPeriod period,
                                                                         ReadTicketPtr ticket) {
     const QDateTime now = _now();
     return dashboardreads::run(
-        _db, ticket, [=](QSqlDatabase& db) { return summaryOn(db, period, now, ticket.get()); });
+        _db, ticket, [=](QSqlDatabase& db) { return summaryOn(db, period, now, ticket.get()); },
+        laneOf(period));
 }
 
 QFuture<ReadResult<QList<TopProductInsight>>> AnalyticsService::getTopSellingProducts(
     AnalyticsPeriod period, int offset, ReadTicketPtr ticket) {
     const QDateTime now = _now();
-    return dashboardreads::run(_db, ticket, [=](QSqlDatabase& db) {
-        return topSellingOn(db, period, offset, now, ticket.get());
-    });
+    return dashboardreads::run(
+        _db, ticket,
+        [=](QSqlDatabase& db) { return topSellingOn(db, period, offset, now, ticket.get()); },
+        laneOf(period));
 }
 
 QFuture<ReadResult<QList<HourlySalesInsight>>> AnalyticsService::getHourlySalesInsights(
     AnalyticsPeriod period, ReadTicketPtr ticket) {
     const QDateTime now = _now();
     return dashboardreads::run(
-        _db, ticket, [=](QSqlDatabase& db) { return hourlyOn(db, period, now, ticket.get()); });
+        _db, ticket, [=](QSqlDatabase& db) { return hourlyOn(db, period, now, ticket.get()); },
+        laneOf(period));
 }
 
 QFuture<ReadResult<QList<InventoryAlertItem>>> AnalyticsService::getInventoryAlertItems(

@@ -107,6 +107,10 @@ public:
     QFuture<ReadResult<QList<InventoryAlertItem>>> getInventoryAlertItems(int offset);
     QFuture<ReadResult<InventoryAlertsSummary>> getInventoryAlertsSummary();
 
+    // Whether a period's figures may wait for the store's book of the whole period: they then
+    // read on the book's thread (dashboardreads::Lane::Book), never holding another period's.
+    static bool readsTheBook(AnalyticsPeriod period) { return period == AnalyticsPeriod::allTime; }
+
     // The computations themselves, over any connection (the worker's, or a test's); a ticket
     // superseded meanwhile makes them throw ReadSuperseded.
     static StoreAnalyticsSummary summaryOn(QSqlDatabase db, AnalyticsPeriod period,

@@ -26,7 +26,9 @@ void ReadTicket::check() const {
 
 namespace dashboardreads {
 
-QThreadPool& pool() {
+namespace {
+
+QThreadPool& pagesPool() {
     static QThreadPool* const threads = [] {
         auto* made = new QThreadPool;
         made->setMaxThreadCount(1);
@@ -34,24 +36,32 @@ QThreadPool& pool() {
         made->setExpiryTimeout(-1);
         qAddPostRoutine([] {
             gStopping.store(true);
-            pool().waitForDone();
+            pagesPool().waitForDone();
         });
         return made;
     }();
     return *threads;
 }
 
-QThreadPool& backgroundPool() {
+// The book's thread: its making, and the reads that may wait for it, one at a time.
+QThreadPool& bookPool() {
     static QThreadPool* const threads = [] {
         auto* made = new QThreadPool;
         made->setMaxThreadCount(1);
+        made->setExpiryTimeout(-1);
         qAddPostRoutine([] {
             gStopping.store(true);
-            backgroundPool().waitForDone();
+            bookPool().waitForDone();
         });
         return made;
     }();
     return *threads;
+}
+
+}  // namespace
+
+QThreadPool& pool(Lane lane) {
+    return lane == Lane::Book ? bookPool() : pagesPool();
 }
 
 void dropBackgroundWork() {
@@ -71,7 +81,7 @@ void runInBackground(std::function<void(const ReadTicket&)> work) {
         }
         gBackgroundTicket = ticket;
     }
-    backgroundPool().start([work = std::move(work), ticket] {
+    bookPool().start([work = std::move(work), ticket] {
         try {
             ticket->check();
             work(*ticket);

@@ -36,13 +36,19 @@ struct ReadSuperseded : std::runtime_error {
     ReadSuperseded() : std::runtime_error("superseded by a newer read") {}
 };
 
-// The management dashboards' reads run on one thread of their own, never on the application's
+// The management dashboards' reads run on threads of their own, never on the application's
 // shared pool: a whole-store figure takes seconds, and the home figures, a search or a list
-// waiting behind it in the shared pool waited that long. One thread means one such read at a
-// time; a superseded one gives the thread up at its next row, so the latest load goes next.
+// waiting behind it in the shared pool waited that long. A period's read runs on the pages'
+// thread; a read that may have to wait for the store's book (the whole period, a range read from
+// the book's days) runs on the book's thread, where the book is made, so no period's read waits
+// behind the book's making. A superseded read gives its thread up at its next row, so the latest
+// load goes next.
 namespace dashboardreads {
 
-QThreadPool& pool();
+// Where a read runs: the pages' thread, or the book's thread (behind the book's making).
+enum class Lane { Pages, Book };
+
+QThreadPool& pool(Lane lane = Lane::Pages);
 // Runs `work` (given a ticket to check between its rows) on a thread of its own beside the
 // pages' reads, so a page never waits behind it: the work a page's read may otherwise have to do
 // first (the dashboards' book made). Newer work replaces work not yet done.
@@ -54,16 +60,16 @@ void dropBackgroundWork();
 bool stopping();
 
 // Runs `compute` (a function of a connection giving a value, throwing when a statement fails) on
-// the dashboards' thread over a read-only connection of its own, as dbrecords::computeReadOnWorker
+// the lane's thread over a read-only connection of its own, as dbrecords::computeReadOnWorker
 // does on the shared pool: the future carries the value, or a failure with the reason. A read
 // whose ticket is superseded before it starts opens nothing.
 template <typename Compute>
-auto run(DB& db, ReadTicketPtr ticket, Compute compute)
+auto run(DB& db, ReadTicketPtr ticket, Compute compute, Lane lane = Lane::Pages)
     -> QFuture<ReadResult<std::invoke_result_t<Compute, QSqlDatabase&>>> {
     using Value = std::invoke_result_t<Compute, QSqlDatabase&>;
     db.database();  // open (and create) the file before the worker reads it
-    return QtConcurrent::run(&pool(), [filePath = db.filePath(), ticket = std::move(ticket),
-                                       compute = std::move(compute)]() {
+    return QtConcurrent::run(&pool(lane), [filePath = db.filePath(), ticket = std::move(ticket),
+                                           compute = std::move(compute)]() {
         if (stopping() || (ticket && ticket->superseded())) {
             return ReadResult<Value>::failure(QString::fromUtf8(ReadSuperseded().what()));
         }

@@ -28,6 +28,29 @@ SalesTallies PeriodSales::readInvoices(QSqlDatabase db, const std::optional<peri
     return tallies;
 }
 
+SalesTallies PeriodSales::tallyRange(QSqlDatabase db, const QDate& first, const QDate& last,
+                                     const ReadTicket* ticket) {
+    if (std::optional<SalesTallies> kept = WholePeriodBook::readRange(db, first, last, ticket)) {
+        return std::move(*kept);
+    }
+    return readInvoices(
+        db, periodrows::Days{first, last},
+        [&](const QDate& day) { return day >= first && day <= last; }, ticket);
+}
+
+std::optional<QDate> PeriodSales::addWithDay(
+    SalesTallies& tallies, const analyticsreads::InvoiceFigures& invoice, int sign,
+    QHash<QString, QDate>* dates, const std::function<SalesTallies&(const QDate&)>& dayTallies) {
+    const auto day = datetext::readStoredDate(
+        invoice.date.isNull() ? QString() : invoice.date.toString(), dates);
+    if (day) {
+        const QList<QJsonObject> lines = periodrows::invoiceLines(invoice.allOrders);
+        tallies.add(invoice, *day, lines, sign);
+        dayTallies(*day).add(invoice, *day, lines, sign);
+    }
+    return day;
+}
+
 void PeriodSales::add(SalesTallies& tallies, const analyticsreads::InvoiceFigures& invoice,
                       int sign, QHash<QString, QDate>* dates, const InRange& inRange) {
     const auto day = datetext::readStoredDate(

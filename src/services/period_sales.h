@@ -35,4 +35,14 @@ public:
     // no period.
     static void add(SalesTallies& tallies, const analyticsreads::InvoiceFigures& invoice, int sign,
                     QHash<QString, QDate>* dates, const InRange& inRange = {});
+    // Adds (or takes away) the invoice to `tallies` and to the tallies `dayTallies` gives for its
+    // day, its lines read once; the day, or nothing when its date does not read.
+    static std::optional<QDate> addWithDay(
+        SalesTallies& tallies, const analyticsreads::InvoiceFigures& invoice, int sign,
+        QHash<QString, QDate>* dates, const std::function<SalesTallies&(const QDate&)>& dayTallies);
+
+    // The sales of the days from `first` to `last`: from the store's book where it serves (made
+    // first when missing, on the caller's thread), else from the invoices.
+    static SalesTallies tallyRange(QSqlDatabase db, const QDate& first, const QDate& last,
+                                   const ReadTicket* ticket);
 };

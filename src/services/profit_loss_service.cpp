@@ -162,8 +162,11 @@ ProfitLossStatement ProfitLossService::statementOn(QSqlDatabase db, AnalyticsPer
     Accumulators acc;
     QHash<QString, QDate> cache;
     try {
-        const SalesTallies sales = PeriodSales::tally(
-            db, !ranged && period == AnalyticsPeriod::allTime, days, inRange, ticket);
+        // A range of days is added up from the book's days: a range of years reads no invoice.
+        const SalesTallies sales =
+            ranged
+                ? PeriodSales::tallyRange(db, *rangeStart, *rangeEnd, ticket)
+                : PeriodSales::tally(db, period == AnalyticsPeriod::allTime, days, inRange, ticket);
         s.invoiceCount = sales.invoiceCount();
         sums.grossSales = sales.grossSales();
         sums.totalDiscounts = sales.grossDiscounts();
@@ -313,9 +316,19 @@ QFuture<ReadResult<ProfitLossStatement>> ProfitLossService::getProfitLossStateme
     AnalyticsPeriod period, std::optional<QDate> rangeStart, std::optional<QDate> rangeEnd,
     ReadTicketPtr ticket) {
     const QDateTime now = _now();
-    return dashboardreads::run(_db, ticket, [=](QSqlDatabase& db) {
-        return statementOn(db, period, rangeStart, rangeEnd, now, ticket.get());
-    });
+    return dashboardreads::run(
+        _db, ticket,
+        [=](QSqlDatabase& db) {
+            return statementOn(db, period, rangeStart, rangeEnd, now, ticket.get());
+        },
+        readsTheBook(period, rangeStart, rangeEnd) ? dashboardreads::Lane::Book
+                                                   : dashboardreads::Lane::Pages);
+}
+
+bool ProfitLossService::readsTheBook(AnalyticsPeriod period, std::optional<QDate> rangeStart,
+                                     std::optional<QDate> rangeEnd) {
+    const bool ranged = rangeStart && rangeEnd;
+    return ranged || period == AnalyticsPeriod::allTime;
 }
 
 QString ProfitLossService::summaryText(const ProfitLossStatement& s) {

@@ -85,6 +85,12 @@ public:
         AnalyticsPeriod period, std::optional<QDate> rangeStart = {},
         std::optional<QDate> rangeEnd = {}, ReadTicketPtr ticket = {});
 
+    // Whether the statement may wait for the store's book (the whole period, or a range of days
+    // added up from the book's days): it then reads on the book's thread
+    // (dashboardreads::Lane::Book), never holding another period's read.
+    static bool readsTheBook(AnalyticsPeriod period, std::optional<QDate> rangeStart,
+                             std::optional<QDate> rangeEnd);
+
     // A sale line is credited to its product's category (the product found by the line's
     // "productId"), else to the category the line carries, else to the general one: counter and
     // table sales keep no category on their lines.

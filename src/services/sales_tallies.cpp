@@ -84,7 +84,8 @@ void spreadInvoiceDiscount(const QList<CreditedLine>& lines, money::Toman discou
 }
 
 constexpr quint32 kMagic = 0x53544c59;  // the tallies' own mark
-constexpr quint32 kVersion = 1;
+// 2: the store's book keeps its days beside its whole-period tallies.
+constexpr quint32 kVersion = 2;
 
 QDataStream& operator<<(QDataStream& out, const money::Total& total) {
     return out << qint64(total.value());
@@ -131,22 +132,24 @@ void SalesTallies::add(const analyticsreads::InvoiceFigures& q, const QDate& day
         listedDiscounts.add(money::lineDiscount(basePrice, quantity, percentOff));
 
         // Best sellers, by product id.
-        const qint64 id =
-            jsonnum::truncatedOr(line.value(QLatin1String("productId")).toVariant(), 0);
-        auto product = _products.find(id);
-        if (product == _products.end()) {
-            const QJsonValue name = line.value(QLatin1String("name"));
-            ProductSums first;
-            first.name = name.isString() ? name.toString() : QStringLiteral("کالای نامشخص");
-            product = _products.emplace(id, std::move(first)).first;
-        }
-        const money::Toman sold = money::lineAmount(basePrice, quantity, percentOff);
-        product->second.lines += sign;
-        product->second.quantity += sign * quantity;
-        put(product->second.revenue, sold, sign);
-        put(product->second.profit, money::Total(sold).subtract(lineCost).value(), sign);
-        if (product->second.lines == 0) {
-            _products.erase(product);
+        if (_scope == Scope::Everything) {
+            const qint64 id =
+                jsonnum::truncatedOr(line.value(QLatin1String("productId")).toVariant(), 0);
+            auto product = _products.find(id);
+            if (product == _products.end()) {
+                const QJsonValue name = line.value(QLatin1String("name"));
+                ProductSums first;
+                first.name = name.isString() ? name.toString() : QStringLiteral("کالای نامشخص");
+                product = _products.emplace(id, std::move(first)).first;
+            }
+            const money::Toman sold = money::lineAmount(basePrice, quantity, percentOff);
+            product->second.lines += sign;
+            product->second.quantity += sign * quantity;
+            put(product->second.revenue, sold, sign);
+            put(product->second.profit, money::Total(sold).subtract(lineCost).value(), sign);
+            if (product->second.lines == 0) {
+                _products.erase(product);
+            }
         }
 
         // What the line came to on the statement, and what it is credited to.
@@ -206,6 +209,57 @@ void SalesTallies::add(const analyticsreads::InvoiceFigures& q, const QDate& day
     if (hour >= 0) {
         put(_hours.at(hour).sales, listed, sign);
         _hours.at(hour).count += sign;
+    }
+}
+
+void SalesTallies::merge(const SalesTallies& other, int sign) {
+    sign = sign < 0 ? -1 : 1;
+    _invoiceCount += sign * other._invoiceCount;
+    put(_listed, other._listed.value(), sign);
+    put(_cost, other._cost.value(), sign);
+    put(_listedDiscounts, other._listedDiscounts.value(), sign);
+    put(_gross, other._gross.value(), sign);
+    put(_grossDiscounts, other._grossDiscounts.value(), sign);
+    put(_netRevenue, other._netRevenue.value(), sign);
+    for (const auto& [day, sums] : other._days) {
+        DaySums& mine = _days[day];
+        mine.invoices += sign * sums.invoices;
+        put(mine.revenue, sums.revenue.value(), sign);
+        put(mine.costOfGoods, sums.costOfGoods.value(), sign);
+        if (mine.invoices == 0) {
+            _days.erase(day);
+        }
+    }
+    for (size_t hour = 0; hour < _hours.size(); ++hour) {
+        put(_hours.at(hour).sales, other._hours.at(hour).sales.value(), sign);
+        _hours.at(hour).count += sign * other._hours.at(hour).count;
+    }
+    if (_scope == Scope::Everything) {
+        for (const auto& [id, sums] : other._products) {
+            auto product = _products.find(id);
+            if (product == _products.end()) {
+                ProductSums first;
+                first.name = sums.name;
+                product = _products.emplace(id, std::move(first)).first;
+            }
+            product->second.lines += sign * sums.lines;
+            product->second.quantity += sign * sums.quantity;
+            put(product->second.revenue, sums.revenue.value(), sign);
+            put(product->second.profit, sums.profit.value(), sign);
+            if (product->second.lines == 0) {
+                _products.erase(product);
+            }
+        }
+    }
+    for (const auto& [key, sums] : other._categories) {
+        auto entry = _categories.try_emplace(key).first;
+        entry->second.lines += sign * sums.lines;
+        put(entry->second.revenue, sums.revenue.value(), sign);
+        put(entry->second.costOfGoods, sums.costOfGoods.value(), sign);
+        entry->second.unitsSold += sign * sums.unitsSold;
+        if (entry->second.lines == 0) {
+            _categories.erase(entry);
+        }
     }
 }
 

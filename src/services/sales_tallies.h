@@ -58,9 +58,17 @@ public:
         qint64 count = 0;
     };
 
+    // What the tallies keep: everything, or all but the best sellers (a day of the store's
+    // book, which the profit-and-loss statement of a range of days adds up).
+    enum class Scope { Everything, WithoutProducts };
+
+    explicit SalesTallies(Scope scope = Scope::Everything) : _scope(scope) {}
+
     // Adds (`sign` 1) or takes away (-1) one invoice dated `day` with its object lines.
     void add(const analyticsreads::InvoiceFigures& invoice, const QDate& day,
              const QList<QJsonObject>& lines, int sign = 1);
+    // Adds (`sign` 1) or takes away (-1) every invoice `other` holds, as if each were added here.
+    void merge(const SalesTallies& other, int sign = 1);
 
     qint64 invoiceCount() const { return _invoiceCount; }
     // The analytics page's sums: sales at list price, production cost, every discount.
@@ -87,6 +95,7 @@ public:
     static std::optional<SalesTallies> deserialized(const QByteArray& bytes);
 
 private:
+    Scope _scope = Scope::Everything;
     qint64 _invoiceCount = 0;
     money::Total _listed;
     money::Total _cost;

@@ -5,6 +5,7 @@
 #include "screens/analytics/analytics_profit_tab.h"
 #include "screens/analytics/best_sellers_tab.h"
 #include "screens/analytics/dashboard_body.h"
+#include "screens/analytics/dashboard_loading_view.h"
 #include "screens/analytics/inventory_alerts_sheet.h"
 #include "screens/analytics/management_openers.h"
 #include "screens/analytics/stock_alerts_tab.h"
@@ -79,12 +80,12 @@ AnalyticsDashboardScreen::AnalyticsDashboardScreen(DB& db, QWidget* parent)
     chips->addStretch(1);
     layout->addLayout(chips);
 
-    auto* wait = label(
+    _loadingView = new DashboardLoadingView(
+        _db.filePath(),
         QStringLiteral("در حال تحلیل داده‌های فروش و هوش تجاری..."),
-        14, true, this);
-    wait->setAlignment(Qt::AlignCenter);
+        this);
     _tabs = new QTabWidget(this);
-    _body = new DashboardBody(wait, _tabs, dashboard::unreadableNotice(this), this);
+    _body = new DashboardBody(_loadingView, _tabs, dashboard::unreadableNotice(this), this);
     layout->addWidget(_body, 1);
     // Sales made, edited, paid or deleted on any device show without the refresh button.
     new SaleFollower(this, [this] { loadAllAnalytics(true); });
@@ -119,8 +120,15 @@ void AnalyticsDashboardScreen::changePeriod(AnalyticsPeriod period) {
 }
 
 void AnalyticsDashboardScreen::loadAllAnalytics(bool quiet) {
+    if (quiet && _reading) {
+        _readAgain = true;
+        return;
+    }
+    _readAgain = false;
+    _reading = true;
     const int generation = ++_generation;
     ++_loadCount;
+    _loadingView->setWaitsForBook(AnalyticsService::readsTheBook(_period));
     if (!quiet) {
         _isLoading = true;
         _hasMoreProducts = true;
@@ -147,7 +155,11 @@ void AnalyticsDashboardScreen::loadAllAnalytics(bool quiet) {
                                 _topProducts.size() >= AnalyticsService::kTopPageSize;
                             _hasMoreAlerts = _alerts.size() >= AnalyticsService::kAlertPageSize;
                             _isLoading = false;
+                            _reading = false;
                             _render();
+                            if (_readAgain) {
+                                loadAllAnalytics(true);
+                            }
                         });
 }
 

@@ -8,6 +8,7 @@ class AnalyticsProfitTab;
 class BestSellersTab;
 class DB;
 class DashboardBody;
+class DashboardLoadingView;
 class QPushButton;
 class QScrollArea;
 class QTabWidget;
@@ -53,6 +54,10 @@ private:
     DB& _db;
     AnalyticsPeriod _period = AnalyticsPeriod::last7Days;
     bool _isLoading = true;
+    // A read is under way; a quiet reload asked meanwhile runs once it has answered, so a stream
+    // of sales never keeps superseding the read that would show them.
+    bool _reading = false;
+    bool _readAgain = false;
     bool _readFailed = false;
     int _generation = 0;
     int _loadCount = 0;
@@ -70,6 +75,7 @@ private:
     QList<QPushButton*> _chips;
     QToolButton* _shortage = nullptr;
     DashboardBody* _body = nullptr;
+    DashboardLoadingView* _loadingView = nullptr;
     QTabWidget* _tabs = nullptr;
     // The tabs' pages, built at the first figures shown and written by every load after it.
     AnalyticsProfitTab* _profitPage = nullptr;

@@ -8,6 +8,7 @@
 #include "screens/components/dashboard_parts.h"
 #include "providers/access_gate.h"
 #include "screens/analytics/dashboard_body.h"
+#include "screens/analytics/dashboard_loading_view.h"
 #include "screens/analytics/expense_breakdown_tab.h"
 #include "screens/analytics/figure_row_list.h"
 #include "screens/analytics/management_openers.h"
@@ -117,11 +118,12 @@ ProfitLossDashboardScreen::ProfitLossDashboardScreen(DB& db, QWidget* parent)
     chipRow->addStretch(1);
     layout->addLayout(chipRow);
 
-    auto* loading = emptyText(
+    _loadingView = new DashboardLoadingView(
+        _db.filePath(),
         QStringLiteral("در حال محاسبه صورت سود و زیان لحظه‌ای..."),
         this);
     _tabs = new QTabWidget(this);
-    _body = new DashboardBody(loading, _tabs, dashboard::unreadableNotice(this), this);
+    _body = new DashboardBody(_loadingView, _tabs, dashboard::unreadableNotice(this), this);
     layout->addWidget(_body, 1);
 
     _liveTimer = new QTimer(this);
@@ -184,8 +186,16 @@ void ProfitLossDashboardScreen::_openCustomDateRangePicker() {
 }
 
 void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
+    if (isSilent && _reading) {
+        _readAgain = true;
+        return;
+    }
+    _readAgain = false;
+    _reading = true;
     const int generation = ++_generation;
     ++_loadCount;
+    _loadingView->setWaitsForBook(
+        ProfitLossService::readsTheBook(_selectedPeriod, _customStart, _customEnd));
     if (!isSilent) {
         _isLoading = true;
         _render();
@@ -200,12 +210,16 @@ void ProfitLossDashboardScreen::loadStatement(bool isSilent) {
                                if (generation != _generation) {
                                    return;  // a newer load replaced this one
                                }
+                               _reading = false;
                                _readFailed = !answer.ok;
                                if (answer.ok) {
                                    _statement = answer.value;
                                }
                                _isLoading = false;
                                _render();
+                               if (_readAgain) {
+                                   loadStatement(true);
+                               }
                            });
 }
 

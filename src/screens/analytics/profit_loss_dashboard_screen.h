@@ -9,6 +9,7 @@
 
 class DB;
 class DashboardBody;
+class DashboardLoadingView;
 class ExpenseBreakdownTab;
 class FigureRowList;
 class ProfitLossStatementTab;
@@ -62,6 +63,10 @@ private:
     std::optional<QDate> _customEnd;
     bool _isLoading = true;
     bool _readFailed = false;
+    // A read is under way; a quiet reload asked meanwhile runs once it has answered, so a stream
+    // of sales never keeps superseding the read that would show them.
+    bool _reading = false;
+    bool _readAgain = false;
     int _generation = 0;
     int _loadCount = 0;
     // The latest load's claim on its read, superseded by the next load and by the page's end.
@@ -71,6 +76,7 @@ private:
     QList<QPushButton*> _chips;
     QPushButton* _rangeChip = nullptr;
     DashboardBody* _body = nullptr;
+    DashboardLoadingView* _loadingView = nullptr;
     QTabWidget* _tabs = nullptr;
     // The tabs' pages, built at the first statement shown and written by every one after it.
     ProfitLossStatementTab* _statementPage = nullptr;
