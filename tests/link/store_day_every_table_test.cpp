@@ -2,6 +2,7 @@
 
 #include "db/customer_store.h"
 #include "db/db.h"
+#include "db/purchase_store.h"
 #include "models/order_lines.h"
 #include "models/sale_customer_id.h"
 #include "server/download_rows.h"
@@ -19,9 +20,13 @@
 // A café's whole day on three devices of the demo store (A is this process, B and C real
 // programs), with two devices that sign in later: D at midday and E at the end of the day, and A
 // signing out and in again. The day makes every kind of record the store shares; one table order
-// stays open across the late sign-ins and is checked out after them. Then every table of the
-// database, listed from its schema, must hold the same rows on every device, and the late
-// devices' downloads are the double's books as they stand.
+// stays open across the late sign-ins and is checked out after them. Before each sign-in the day
+// also runs every other route that changes the store (a production run at new prices, a cheque
+// paid, a supplier order approved and a line of one removed, a queue reset, the store's profile,
+// an edit and a payment of a sale the store was downloaded with, a product made that day and
+// restocked, and the other edits). Then every table of the database, listed from its schema, must
+// hold the same rows on every device, and the late devices' downloads are the double's books as
+// they stand.
 
 namespace {
 
@@ -62,6 +67,9 @@ const QHash<QString, QString>& ownTables() {
         {QStringLiteral("DashboardBook"),
          QStringLiteral("the management pages' figures this device made of its own invoices (a "
                         "cache, made when this device chose)")},
+        {QStringLiteral("DashboardBookDays"),
+         QStringLiteral("the days of that cache this device made (a cache, made when this device "
+                        "chose)")},
         {QStringLiteral("DashboardBookJournal"),
          QStringLiteral("the invoices written here since that cache was made (a work queue)")},
     };
@@ -142,6 +150,10 @@ class StoreDayEveryTableTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<StoreDevices> _devices;
+    // The queue numbers given out since the queue's last reset, and the first id the double gave
+    // since then.
+    QList<qint64> _turnsGiven;
+    qint64 _firstIdSinceReset = 0;
 
     // ---- Devices ----
 
@@ -262,40 +274,37 @@ class StoreDayEveryTableTest : public QObject {
         return differences;
     }
 
-    // No queue number was given out twice on the day (counter sales, uploads, table orders).
+    // No queue number was given out twice since the queue's last reset (counter sales, uploads,
+    // table orders; what the store was downloaded with and what came before the reset had their
+    // numbers before it).
     QStringList repeatedQueueNumbers() {
         const QString dates = "'" + todayTexts().join("', '") + "'";
+        const QString since = QString::number(_firstIdSinceReset);
         QStringList repeated;
         for (const QVariantMap& row :
              rowsOn("A",
                     "SELECT turn, group_concat(what, ', ') AS given FROM (SELECT turn, 'sale ' "
                     "|| id AS what FROM StoreMainInvoices WHERE turn > 0 AND date IN (" +
-                        dates +
-                        ") UNION ALL SELECT turn, 'order ' || id FROM WaitingInvoices WHERE "
-                        "turn > 0) GROUP BY turn HAVING COUNT(*) > 1"))
+                        dates + ") AND id >= " + since +
+                        " AND id < 5000 UNION ALL SELECT turn, 'order ' || id FROM "
+                        "WaitingInvoices WHERE turn > 0 AND id >= " +
+                        since + " AND id < 5000) GROUP BY turn HAVING COUNT(*) > 1"))
             repeated << QStringLiteral("queue number %1 given to %2")
                             .arg(row.value("turn").toString(), row.value("given").toString());
         return repeated;
     }
 
-    // The download's queue number is the last one the store gave out: the highest of today's
-    // sales and open orders on A.
+    // The download's queue number is the last one the store gave out since the queue's last
+    // reset (0 when none was given since).
     QStringList staleQueueNumber() {
-        const QStringList today = todayTexts();
-        const qint64 lastGiven =
-            rowsOn("A",
-                   "SELECT MAX(turn) AS n FROM (SELECT turn FROM StoreMainInvoices WHERE "
-                   "date IN ('" +
-                       today.join("', '") + "') UNION ALL SELECT turn FROM WaitingInvoices)")
-                .value(0)
-                .value("n")
-                .toLongLong();
+        qint64 lastGiven = 0;
+        for (const qint64 turn : std::as_const(_turnsGiven)) lastGiven = std::max(lastGiven, turn);
         const QJsonObject summary = doublehttp::postForm(_devices->server(), "apis/init",
                                                          {{"code", _devices->store().userCode},
                                                           {"phone", _devices->store().phone},
                                                           {"sync_type", "summary"}});
         const qint64 turn = summary.value("currentTurn").toVariant().toLongLong();
-        if (turn == lastGiven && turn > 0)
+        if (turn == lastGiven)
             return {};
         return {QStringLiteral("the download's currentTurn %1, the last number given out %2")
                     .arg(turn)
@@ -311,7 +320,10 @@ class StoreDayEveryTableTest : public QObject {
 
     // The number a counter draws next: one after the last the store gave out.
     qint64 nextTurn() {
-        return testserver::lastTurn(_devices->server().storeMemory(kStore), 0).toInteger() + 1;
+        const qint64 turn =
+            testserver::lastTurn(_devices->server().storeMemory(kStore), 0).toInteger() + 1;
+        _turnsGiven << turn;
+        return turn;
     }
 
     // ---- The day ----
@@ -319,6 +331,7 @@ class StoreDayEveryTableTest : public QObject {
     qint64 placeOrder(const QList<orderlines::NewLine>& lines, const QString& table,
                       const QString& device) {
         const qint64 n = send(salemessages::newTableOrder(lines, table), device);
+        _turnsGiven << answerOf(n).value("turn").toLongLong();
         return answerOf(n).value("invoiceId").toLongLong();
     }
 
@@ -328,7 +341,8 @@ class StoreDayEveryTableTest : public QObject {
     }
 
     // The morning, before D signs in: sales, orders, the purchases, the books and the staff.
-    void morning(qint64* openOrder, qint64* laterOrder) {
+    void morning(qint64* openOrder, qint64* laterOrder, qint64* newProduct, qint64* milk,
+                 qint64* supplier) {
         QVERIFY(send(counterSale(
             "A-1", {salemessages::line(kEspresso, 2, 1500), salemessages::line(kSugar, 0.5, 2000)},
             nextTurn())));
@@ -344,10 +358,10 @@ class StoreDayEveryTableTest : public QObject {
                       {"tableNumber", "3"}},
                      kDeviceB));
         // A new supplier, and a purchase from it with lines at new prices.
-        const qint64 supplier = answerOf(send({{"type", "addProvider"}, {"name", "پخش البرز"}}))
-                                    .value("providerId")
-                                    .toLongLong();
-        QVERIFY(supplier > 0);
+        *supplier = answerOf(send({{"type", "addProvider"}, {"name", "پخش البرز"}}))
+                        .value("providerId")
+                        .toLongLong();
+        QVERIFY(*supplier > 0);
         QVERIFY(send({{"type", "addFactorCheck"},
                       {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
                                                            {"count", 10},
@@ -368,7 +382,7 @@ class StoreDayEveryTableTest : public QObject {
                       {"checkDate", ""},
                       {"checkDescription", ""},
                       {"checkSerial", ""},
-                      {"selectedProviderId", supplier},
+                      {"selectedProviderId", *supplier},
                       {"hasCheck", "0"},
                       {"updateSerial", 0}},
                      kDeviceC));
@@ -384,40 +398,43 @@ class StoreDayEveryTableTest : public QObject {
                       {"date", QDate::currentDate().addDays(3).toString(Qt::ISODate)},
                       {"addedDate", QDate::currentDate().toString(Qt::ISODate)}}));
         // A raw material, bought in, and a formula that uses it.
-        const qint64 milk = answerOf(send({{"type", "addInitStoreProduct"},
-                                           {"name", "شیر"},
-                                           {"price", "400"},
-                                           {"count", "5"},
-                                           {"unit", "لیتر"}},
-                                          kDeviceC))
-                                .value("productId")
-                                .toLongLong();
-        QVERIFY(milk > 0);
+        *milk = answerOf(send({{"type", "addInitStoreProduct"},
+                               {"name", "شیر"},
+                               {"price", "400"},
+                               {"count", "5"},
+                               {"unit", "لیتر"}},
+                              kDeviceC))
+                    .value("productId")
+                    .toLongLong();
+        QVERIFY(*milk > 0);
         QVERIFY(send({{"type", "addInitFactorCheck"},
                       {"allLogs", QVariantList{QVariantMap{
-                                      {"productId", milk}, {"count", "3"}, {"price", "450"}}}},
+                                      {"productId", *milk}, {"count", "3"}, {"price", "450"}}}},
                       {"factorCode", "M-1"},
                       {"checkPrice", "1350"},
                       {"checkDescription", ""},
-                      {"selectedProviderId", supplier},
+                      {"selectedProviderId", *supplier},
                       {"hasCheck", "0"}},
                      kDeviceC));
         QVERIFY(send({{"type", "saveFormula"},
                       {"mainProductId", kCake},
                       {"allInitProduct",
-                       QVariantList{QVariantMap{{"initProductId", milk}, {"count", 0.25}}}}}));
+                       QVariantList{QVariantMap{{"initProductId", *milk}, {"count", 0.25}}}}}));
         // A new product, and a barcode given to an old one.
-        QVERIFY(send({{"type", "addStoreProduct"},
-                      {"name", "چای ماسالا"},
-                      {"count", "12"},
-                      {"price", "2500"},
-                      {"productionPrice", "900"},
-                      {"serial", "6260001000012"},
-                      {"unit", "عدد"},
-                      {"expired", ""},
-                      {"off", "0"},
-                      {"category", "نوشیدنی گرم"}},
-                     kDeviceB));
+        *newProduct = answerOf(send({{"type", "addStoreProduct"},
+                                     {"name", "چای ماسالا"},
+                                     {"count", "12"},
+                                     {"price", "2500"},
+                                     {"productionPrice", "900"},
+                                     {"serial", "6260001000012"},
+                                     {"unit", "عدد"},
+                                     {"expired", ""},
+                                     {"off", "0"},
+                                     {"category", "نوشیدنی گرم"}},
+                                    kDeviceB))
+                          .value("productId")
+                          .toLongLong();
+        QVERIFY(*newProduct > 0);
         QVERIFY(send(
             {{"type", "updateProductSerial"}, {"productId", kCake}, {"serial", "6260001000029"}}));
         // A new employee and their attendance.
@@ -450,6 +467,129 @@ class StoreDayEveryTableTest : public QObject {
             "", kDeviceB));
         QVERIFY(
             send(counterSale("C-1", {salemessages::line(kCake, 1, 49500)}, nextTurn()), kDeviceC));
+    }
+
+    qint64 postToDouble(const QString& path, QList<QPair<QString, QString>> fields) {
+        fields.prepend({"phone", _devices->store().phone});
+        fields.prepend({"code", _devices->store().userCode});
+        const QJsonObject answer = doublehttp::postForm(_devices->server(), path, fields);
+        return answer.value("check").toBool() ? 1 : 0;
+    }
+
+    // Every other route that changes the store, once before each sign-in (`round` 0 before D's,
+    // 1 before A's and E's), each as its screen sends it.
+    void storeChanges(int round, qint64 newProduct, qint64 milk, qint64 supplier,
+                      qint64 openOrder) {
+        // A production run of cakes at a new price and cost.
+        QVERIFY(
+            send({{"type", "editStoreProductCountByFormula"},
+                  {"storeProductId", kCake},
+                  {"newSalePrice", round == 0 ? "50000" : "52000"},
+                  {"newProductionPrice", round == 0 ? "18000" : "18500"},
+                  {"newCount", 2},
+                  {"initProducts", QVariantList{QVariantMap{{"productId", milk}, {"count", 0.5}}}}},
+                 kDeviceB));
+        // A purchase on a cheque, then the cheque paid.
+        const qint64 purchase =
+            answerOf(send({{"type", "addFactorCheck"},
+                           {"allLogs", QVariantList{QVariantMap{{"productId", kSugar},
+                                                                {"count", 5.0},
+                                                                {"productName", "شکر"},
+                                                                {"productUnit", "کیلو"},
+                                                                {"salePrice", 2000},
+                                                                {"productionPrice", 1300},
+                                                                {"newSerial", QVariant()}}}},
+                           {"factorCode", round == 0 ? "F-30" : "F-31"},
+                           {"selectedProviderId", supplier},
+                           {"hasCheck", "1"},
+                           {"checkSerial", "CH-5"},
+                           {"checkPrice", "6500"},
+                           {"checkDescription", ""},
+                           {"checkDate", "2027/1/17"},
+                           {"updateSerial", 0}},
+                          kDeviceC))
+                .value("checkId")
+                .toLongLong();
+        QVERIFY(purchase > 0);
+        QVERIFY(send({{"checkId", purchase}, {"type", "changeCheckSituation"}}));
+        // A supplier order approved on A (its sheet changes A's row, the server tells the
+        // store), and a line of another removed.
+        const qint64 approved = round == 0 ? 801 : 807;
+        if (round == 0)
+            QVERIFY(postToDouble("apis/add-address-d", {{"storeName", "کافه"},
+                                                        {"address", "خیابان آزادی"},
+                                                        {"storePhone", "02100000000"},
+                                                        {"receiver", "سارا"},
+                                                        {"lat", "35.7"},
+                                                        {"lon", "51.4"}}));
+        const qint64 before = lastNumber();
+        QVERIFY(postToDouble("apis/invoices/approve", {{"invoiceId", QString::number(approved)},
+                                                       {"addressId", "501"},
+                                                       {"day", "شنبه 1403/1/4"}}));
+        QVERIFY(PurchaseStore(DB::instance()).updateInvoiceSituation(approved));
+        QVERIFY(postToDouble("apis/invoices/delete-order",
+                             {{"orderId", round == 0 ? "9022" : "9012"}}));
+        QVERIFY(lastNumber() == before + 2);
+        QVERIFY(allCaughtUp());
+        // The store's profile.
+        QVERIFY(send({{"type", "editStoreProfile"},
+                      {"storeName", round == 0 ? "کافه نو" : "کافه نوتر"},
+                      {"province", "تهران"},
+                      {"city", "تهران"},
+                      {"status", "کافه"},
+                      {"area", "منطقه 3"},
+                      {"managerName", "سارا احمدی"},
+                      {"address", "خیابان آزادی، پلاک 14"}}));
+        // A sale the store was downloaded with edited, another paid.
+        if (round == 0)
+            QVERIFY(send({{"type", "editMainOrder"},
+                          {"invoiceId", 5003},
+                          {"allOrders", QVariantList{salemessages::line(kEspresso, 3, 1500)}},
+                          {"off", 0},
+                          {"clubOff", 0},
+                          {"debt", 0},
+                          {"hasDept", false}}));
+        else
+            QVERIFY(send({{"invoiceId", 5002},
+                          {"paymentItems", QVariantMap{{"نقدی", "91500"}}},
+                          {"type", "payMainStoreInvoice"}}));
+        // The product made this morning, restocked at new prices.
+        QVERIFY(send({{"type", "editStoreProductCount"},
+                      {"storeProductId", newProduct},
+                      {"newCount", "4"},
+                      {"changeType", "add"},
+                      {"newSalePrice", round == 0 ? "2600" : "2700"},
+                      {"newProductionPrice", round == 0 ? "4000" : "4100"}},
+                     kDeviceB));
+        // The other edits of the day.
+        if (round == 0) {
+            QVERIFY(send({{"type", "updateProviderName"},
+                          {"providerId", supplier},
+                          {"newName", "پخش البرز نو"}}));
+            QVERIFY(send({{"type", "approveOrder"}, {"invoiceId", openOrder}}));
+            QVERIFY(send({{"type", "updateReminder"},
+                          {"id", 901},
+                          {"title", "سفارش شیر و شکر"},
+                          {"description", ""},
+                          {"date", QDate::currentDate().addDays(4).toString(Qt::ISODate)},
+                          {"addedDate", QDate::currentDate().toString(Qt::ISODate)}}));
+            QVERIFY(send({{"type", "editStoreUser"},
+                          {"userId", 12},
+                          {"name", "رضا موسوی نو"},
+                          {"address", "پونک"}}));
+            QVERIFY(send({{"type", "updateTurnResetTime"}, {"resetTime", "06:30"}}));
+        } else {
+            QVERIFY(send({{"type", "deleteReminder"}, {"id", 901}}));
+            QVERIFY(send({{"type", "deleteExpense"}, {"expenseId", 301}}));
+        }
+        // The queue reset («ریست نوبت»): the next number is 1 again.
+        QVERIFY(send({{"type", "resetTurn"}}));
+        _turnsGiven.clear();
+        // The double numbers the store's sales and orders on from its next id (below the ids the
+        // store was downloaded with).
+        _firstIdSinceReset =
+            _devices->server().storeMemory(kStore).value("nextId", 1000).toLongLong();
+        QVERIFY(allCaughtUp());
     }
 
     // The afternoon, between D's sign-in and the end of the day.
@@ -511,6 +651,8 @@ class StoreDayEveryTableTest : public QObject {
 
 private slots:
     void init() {
+        _turnsGiven.clear();
+        _firstIdSinceReset = 0;
         _devices = std::make_unique<StoreDevices>(QStringLiteral("store_day_every_table"));
         QVERIFY(_devices->started());
     }
@@ -526,12 +668,23 @@ private slots:
 
         qint64 openOrder = 0;
         qint64 laterOrder = 0;
-        morning(&openOrder, &laterOrder);
+        qint64 newProduct = 0;
+        qint64 milk = 0;
+        qint64 supplier = 0;
+        morning(&openOrder, &laterOrder, &newProduct, &milk, &supplier);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList repeatedInTheMorning = repeatedQueueNumbers();
+        storeChanges(0, newProduct, milk, supplier, openOrder);
         if (QTest::currentTestFailed())
             return;
         QVERIFY(_devices->signInLate("D", "DeviceD"));
-        QStringList midday = differencesEverywhere();
+        QStringList midday = differencesEverywhere() + staleQueueNumber();
         afternoon(laterOrder);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList repeatedInTheAfternoon = repeatedQueueNumbers();
+        storeChanges(1, newProduct, milk, supplier, openOrder);
         if (QTest::currentTestFailed())
             return;
         // A signs out and in again, and E signs in fresh at the end of the day.
@@ -542,8 +695,8 @@ private slots:
         // The order open since the morning is checked out on B.
         QVERIFY(checkout(openOrder, {salemessages::line(kEspresso, 2, 1600)}, "", kDeviceB));
 
-        QStringList differences =
-            differencesEverywhere() + repeatedQueueNumbers() + staleQueueNumber();
+        QStringList differences = differencesEverywhere() + repeatedInTheMorning +
+                                  repeatedInTheAfternoon + staleQueueNumber();
         if (!midday.isEmpty())
             differences.prepend(QStringLiteral("at midday:\n  ") + midday.join("\n  "));
         // Every difference is printed: a failure message is cut short.

@@ -3,14 +3,16 @@
 #include "server/store_fixtures.h"
 #include "server/test_server.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
 // The double's download follows every broadcast into the rows of its kind, the way a device that
-// followed the broadcast holds them: rows added, changed column by column, removed; the queue's
-// last number; supplier orders kept once in the backlog however many devices sign in.
+// followed the broadcast holds them: rows added, changed column by column, removed, in the values
+// the devices write; the queue's last number since its last reset; supplier orders announced once
+// however many devices sign in.
 
 namespace {
 
@@ -72,7 +74,7 @@ private slots:
                           {"factorCode", "F-1b"},
                           {"code", "77"},
                           {"date", "1403/5/1"},
-                          {"isPassed", "1"},
+                          {"isPassed", "11"},
                           {"addedDate", "2026-01-02T10:00:00.000"}}}};
         QTest::newRow("a raw-material purchase deleted")
             << "checks"
@@ -227,21 +229,53 @@ private slots:
         }
     }
 
-    // The last number a counter, an upload or a table order gave out, back to 0 after a reset;
-    // table orders are numbered on from it.
-    void theQueueNumberIsTheLastGivenOut() {
+    // The last number a counter, an upload or a table order gave out since the queue's last
+    // reset: 0 after a reset, and a number given before the reset (an offline sale uploaded
+    // later, a sale of yesterday's cycle) raises nothing.
+    void theQueueNumberIsTheLastGivenOutSinceTheReset_data() {
+        QTest::addColumn<Broadcasts>("broadcasts");
+        QTest::addColumn<qint64>("last");
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto sale = [](const char* kind, qint64 turn, const QDateTime& at) {
+            return QVariantMap{{"message", kind},
+                               {"turn", turn},
+                               {"date", at.date().toString(Qt::ISODate)},
+                               {"time", at.time().toString(QStringLiteral("HH:mm:ss"))}};
+        };
+        QTest::newRow("nothing given: the summary's") << Broadcasts{} << qint64(7);
+        QTest::newRow("the highest given, text or number")
+            << Broadcasts{{{"message", "addMainOrder"}, {"turn", "30"}},
+                          {{"message", "addMainOrder"}, {"turn", 12}}}
+            << qint64(30);
+        QTest::newRow("reset") << Broadcasts{{{"message", "addMainOrder"}, {"turn", 30}},
+                                             {{"message", "resetTurn"}}}
+                               << qint64(0);
+        QTest::newRow("reset, then a table order")
+            << Broadcasts{{{"message", "addOrder"}, {"invoiceId", 990}, {"turn", 21}},
+                          {{"message", "resetTurn"}},
+                          {{"message", "addOrder"}, {"invoiceId", 991}, {"turn", 1}}}
+            << qint64(1);
+        QTest::newRow("reset, then an upload of a sale made before it")
+            << Broadcasts{sale("addMainOrder", 30, now),
+                          {{"message", "resetTurn"}},
+                          sale("addPreMainInvoiceToMainInvoices", 31, now.addSecs(-120))}
+            << qint64(0);
+        QTest::newRow("a sale of yesterday's cycle uploaded today")
+            << Broadcasts{sale("addMainOrder", 3, now),
+                          sale("addPreMainInvoiceToMainInvoices", 40, now.addDays(-1))}
+            << qint64(3);
+    }
+    void theQueueNumberIsTheLastGivenOutSinceTheReset() {
+        QFETCH(Broadcasts, broadcasts);
+        QFETCH(qint64, last);
         TestServer server;
-        QCOMPARE(testserver::lastTurn(server.storeMemory(kStore), QJsonValue(7)), QJsonValue(7));
-        server.injectBroadcast(kStore, {{"message", "addMainOrder"}, {"turn", "30"}});
-        server.injectBroadcast(kStore, {{"message", "addMainOrder"}, {"turn", 12}});
-        QCOMPARE(testserver::lastTurn(server.storeMemory(kStore), QJsonValue(7)).toInteger(), 30);
-        server.injectBroadcast(kStore, {{"message", "resetTurn"}});
-        QCOMPARE(testserver::lastTurn(server.storeMemory(kStore), QJsonValue(7)).toInteger(), 0);
+        for (const QVariantMap& broadcast : broadcasts) server.injectBroadcast(kStore, broadcast);
+        QCOMPARE(testserver::lastTurn(server.storeMemory(kStore), QJsonValue(7)).toInteger(), last);
     }
 
-    // Each sign-in after new activity brings the supplier orders after the download's mark, and
-    // the backlog still holds each of them once.
-    void aSupplierOrderStaysOnceInTheBacklog() {
+    // A sign-in numbers nothing again: the download's mark is the newest broadcast, supplier
+    // orders included, and the backlog holds each announcement once.
+    void aSignInAnnouncesNoSupplierOrderAgain() {
         TestServer server;
         for (qint64 order : {801, 802})
             server.addMissedBroadcast(
@@ -250,17 +284,11 @@ private slots:
         for (int signIn = 0; signIn < 3; ++signIn) {
             server.injectBroadcast(kStore,
                                    {{"message", "addProvider"}, {"providerId", 950 + signIn}});
-            const qint64 mark = server.downloadMark(kStore, 0);
-            QMap<qint64, int> held;
-            for (const TestServer::BacklogEntry& entry : server.storedBroadcasts(kStore)) {
-                if (entry.data.value("message").toString() ==
-                    QLatin1String("addNewProviderOrder")) {
-                    ++held[entry.data.value("invoiceId").toLongLong()];
-                    QVERIFY(entry.id > mark);
-                }
-            }
-            QCOMPARE(held, (QMap<qint64, int>{{801, 1}, {802, 1}}));
+            const qint64 newest = server.storedBroadcasts(kStore).last().id;
+            QCOMPARE(server.downloadMark(kStore, 0), newest);
+            QCOMPARE(server.storedBroadcasts(kStore).last().id, newest);
         }
+        QCOMPARE(server.storedBroadcasts(kStore).size(), 2 + 3);
     }
 };
 

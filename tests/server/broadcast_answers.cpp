@@ -1,8 +1,10 @@
 #include "server/broadcast_answers.h"
 
+#include "server/download_rows.h"
 #include "server/product_answers.h"
 #include "server/raw_material_answers.h"
 #include "server/store_keeping_answers.h"
+#include "server/table_checkout_answers.h"
 #include "util/json_number.h"
 
 #include <QDate>
@@ -80,12 +82,17 @@
 //   never saw comes back as sent, without "newCount".
 // - "editStoreProductCountByFormula" carries the units made in "newCount"; the double answers with
 //   the product's new stock, its kept stock plus those units (from 0 when it keeps none), and
-//   "changeType" "add"; it lowers its raw-material stock by "initProducts", never below 0.
+//   "changeType" "add"; it lowers its raw-material stock by "initProducts", never below 0, and
+//   keeps the run's "newSalePrice" and "newProductionPrice" as the product's prices, as every
+//   device stores them.
 // - "addNewWaitingInvoice" (a new table order) comes back as "addOrder" with the new order's
 //   "invoiceId", "tableNumber" from "tableName", "orders" from "allOrders" and a queue number
-//   ("turn") the double counts per store from 1, so every device shows the same number; the
+//   ("turn"), the next after the last one the store gave out since the queue's last reset, so
+//   every device shows the same number; the
 //   "number" stands as the "sender".
-// - "addOrderToInvoices" (a table order sold) comes back with the new sale's "newInvoiceId" and
+// - "addOrderToInvoices" of an order the double no longer holds open is refused, or, repeated by
+//   the device that sold it, answered again to it alone (table_checkout_answers.h). Otherwise it
+//   (a table order sold) comes back with the new sale's "newInvoiceId" and
 //   the names its branch reads: the order's id "invoiceId" from "waitingInvoiceId", "newInvoiceOff"
 //   from "off", "phone" from "user", "hasDebt" from "hasDept", "seqId" from "newSeqId";
 //   "sendFactor" is true when "activeSMS" was set and there is a phone; "userDbId" is 0 and
@@ -496,11 +503,10 @@ QList<Outgoing> answerNewTableOrder(const QVariantMap& received, AnswerContext& 
     carryAs(broadcast, QStringLiteral("allOrders"), QStringLiteral("orders"));
     // Taken at the store's own device: the customer's number stands as the order's sender.
     carryAs(broadcast, QStringLiteral("number"), QStringLiteral("sender"));
-    if (!hasValue(broadcast, QStringLiteral("turn"))) {
-        const qint64 turn = context.storeMemory.value(QStringLiteral("turn"), 0).toLongLong() + 1;
-        context.storeMemory.insert(QStringLiteral("turn"), turn);
-        broadcast.insert(QStringLiteral("turn"), turn);
-    }
+    // Numbered on from the last number the store gave out since the queue's last reset (the
+    // broadcast, once numbered, makes it the last).
+    if (!hasValue(broadcast, QStringLiteral("turn")))
+        broadcast.insert(QStringLiteral("turn"), lastTurn(context.storeMemory, 0).toInteger() + 1);
     // The order's number goes with its sale when it is checked out.
     QVariantMap turns = context.storeMemory.value(QStringLiteral("orderTurns")).toMap();
     turns.insert(broadcast.value(QStringLiteral("invoiceId")).toString(),
@@ -583,7 +589,8 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("deleteMainStoreInvoice"), answerDeleteSale},
         {QStringLiteral("addOrder"), keepingOrderStock(withNewId(QStringLiteral("invoiceId")))},
         {QStringLiteral("addOrderToInvoices"),
-         recordingTransactions(keepingClubCredit(keepingOrderStock(answerTableSale)))},
+         sellingOpenOrdersOnly(
+             recordingTransactions(keepingClubCredit(keepingOrderStock(answerTableSale))))},
         {QStringLiteral("addNewWaitingInvoice"), keepingOrderStock(answerNewTableOrder)},
         {QStringLiteral("editInvoiceOrders"), keepingOrderStock(echoAnswer)},
         {QStringLiteral("deleteOrder"), keepingOrderStock(echoAnswer)},

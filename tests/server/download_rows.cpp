@@ -1,8 +1,12 @@
 #include "server/download_rows.h"
 
+#include "db/queue_number_store.h"
+#include "models/record_fields.h"
+#include "models/store_check.h"
 #include "util/json_number.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QVariantList>
@@ -16,6 +20,12 @@ namespace {
 
 const QString kChanges = QStringLiteral("downloadChanges");
 const QString kTurn = QStringLiteral("turn");
+// The queue's daily cycle ("2025-03-07") the last number (or the reset) belongs to, the moment
+// of the last reset ("ریست نوبت"), and the store's daily reset time ("06:30").
+const QString kTurnCycle = QStringLiteral("turnCycle");
+const QString kTurnResetAt = QStringLiteral("turnResetAt");
+const QString kTurnResetTime = QStringLiteral("turnResetTime");
+const QString kTurnResetTimeChanged = QStringLiteral("turnResetTimeChanged");
 
 enum class Change { Put, Merge, Drop };
 
@@ -83,13 +93,18 @@ private:
     bool _changed = false;
 };
 
+// A purchase's columns as every device writes them from its broadcast: the due date in the
+// padded form a device stores ("2027/01/17" for "2027/1/17").
 QVariantMap purchaseRow(const QVariantMap& b) {
+    const QVariant date = b.value(QStringLiteral("checkDate"));
     return {{"storeProviderId", b.value(QStringLiteral("providerId"))},
             {"price", b.value(QStringLiteral("checkPrice"))},
             {"factorCode", b.value(QStringLiteral("factorCode"))},
             {"code", b.value(QStringLiteral("checkSerial"))},
             {"description", b.value(QStringLiteral("checkDescription"))},
-            {"date", b.value(QStringLiteral("checkDate"))}};
+            {"date", date.typeId() == QMetaType::QString
+                         ? QVariant(recordfields::padDate(date.toString()))
+                         : date}};
 }
 
 // The lines of a table order as every device stores them: text as received, a map as it is, a
@@ -219,8 +234,9 @@ const QHash<QString, Follow>& follows() {
          }},
         {QStringLiteral("changeCheckSituation"),
          [](ChangeLog& log, const QVariantMap& b) {
+             // Paid, in the value every device writes for it.
              log.add(QStringLiteral("checks"), Change::Merge, b.value(QStringLiteral("checkId")),
-                     {{"isPassed", 1}});
+                     {{"isPassed", StoreCheck::kPaid}});
          }},
         {QStringLiteral("deleteCheck"),
          [](ChangeLog& log, const QVariantMap& b) {
@@ -361,15 +377,71 @@ const QHash<QString, Follow>& follows() {
     return table;
 }
 
-// The queue number a broadcast gave out, for the kinds that draw one.
+// The queue number a broadcast gave out, for the kinds that draw one. A checked-out table order
+// carries the number its order drew when it was placed (and counted then).
 std::optional<qint64> turnGiven(const QString& type, const QVariantMap& b) {
-    static const QStringList drawing{
-        QStringLiteral("addMainOrder"), QStringLiteral("addPreMainInvoiceToMainInvoices"),
-        QStringLiteral("addOrder"), QStringLiteral("addOrderToInvoices")};
+    static const QStringList drawing{QStringLiteral("addMainOrder"),
+                                     QStringLiteral("addPreMainInvoiceToMainInvoices"),
+                                     QStringLiteral("addOrder")};
     if (!drawing.contains(type))
         return std::nullopt;
     const std::optional<qint64> turn = jsonnum::readWhole(b.value(kTurn));
     return turn && *turn > 0 ? turn : std::nullopt;
+}
+
+QString resetTimeOf(const QVariantMap& storeMemory) {
+    const QString time = storeMemory.value(kTurnResetTime).toString().trimmed();
+    return time.isEmpty() ? QStringLiteral("00:00") : time;
+}
+
+QString cycleAt(const QVariantMap& storeMemory, const QDateTime& moment) {
+    return QueueNumberStore::turnCycleDateAt(moment, resetTimeOf(storeMemory));
+}
+
+// When a sale's number was given: the moment the sale names, else now (a table order, a sale
+// without its moment).
+QDateTime givenAt(const QVariantMap& b) {
+    const QDate date = QDate::fromString(b.value(QStringLiteral("date")).toString().left(10),
+                                         QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(b.value(QStringLiteral("time")).toString().left(8),
+                                         QStringLiteral("HH:mm:ss"));
+    if (date.isValid() && time.isValid())
+        return QDateTime(date, time);
+    return QDateTime::currentDateTime();
+}
+
+// The last number given out counts what was given since the queue's last reset, the daily one
+// or a manual one: a number given before it (an offline sale uploaded later) raises nothing.
+void followQueue(QVariantMap& storeMemory, const QString& type, const QVariantMap& b) {
+    const QDateTime now = QDateTime::currentDateTime();
+    if (type == QLatin1String("resetTurn")) {
+        storeMemory.insert(kTurn, 0);
+        storeMemory.insert(kTurnCycle, cycleAt(storeMemory, now));
+        storeMemory.insert(kTurnResetAt, now.toString(Qt::ISODate));
+        return;
+    }
+    if (type == QLatin1String("updateTurnResetTime")) {
+        const QString time = b.value(QStringLiteral("resetTime")).toString().trimmed();
+        if (!time.isEmpty()) {
+            storeMemory.insert(kTurnResetTime, time);
+            storeMemory.insert(kTurnResetTimeChanged, true);
+        }
+        return;
+    }
+    const std::optional<qint64> turn = turnGiven(type, b);
+    if (!turn)
+        return;
+    const QDateTime at = givenAt(b);
+    const QDateTime resetAt =
+        QDateTime::fromString(storeMemory.value(kTurnResetAt).toString(), Qt::ISODate);
+    const QString cycle = cycleAt(storeMemory, now);
+    if (cycleAt(storeMemory, at) != cycle || (resetAt.isValid() && at < resetAt))
+        return;
+    const qint64 last = storeMemory.value(kTurnCycle).toString() == cycle
+                            ? storeMemory.value(kTurn, 0).toLongLong()
+                            : 0;
+    storeMemory.insert(kTurn, std::max(*turn, last));
+    storeMemory.insert(kTurnCycle, cycle);
 }
 
 }  // namespace
@@ -378,11 +450,7 @@ void followInDownload(QVariantMap& storeMemory, const QVariantMap& broadcast) {
     QString type = broadcast.value(QStringLiteral("type")).toString();
     if (type.isEmpty())
         type = broadcast.value(QStringLiteral("message")).toString();
-    if (type == QLatin1String("resetTurn")) {
-        storeMemory.insert(kTurn, 0);
-    } else if (const std::optional<qint64> turn = turnGiven(type, broadcast)) {
-        storeMemory.insert(kTurn, std::max(*turn, storeMemory.value(kTurn, 0).toLongLong()));
-    }
+    followQueue(storeMemory, type, broadcast);
     const auto found = follows().constFind(type);
     if (found == follows().constEnd())
         return;
@@ -437,25 +505,49 @@ QJsonArray withChanges(const QString& syncType, const QJsonArray& rows,
 
 void rememberStartingTurn(QVariantMap& storeMemory, const QJsonValue& summaryTurn,
                           const QJsonArray& sales, const QJsonArray& openOrders,
-                          const QDate& today) {
+                          const QString& resetTime) {
+    if (!resetTime.trimmed().isEmpty())
+        storeMemory.insert(kTurnResetTime, resetTime.trimmed());
+    const QString cycle = cycleAt(storeMemory, QDateTime::currentDateTime());
     qint64 turn = jsonnum::readWhole(summaryTurn).value_or(0);
     const auto raise = [&](const QJsonObject& row) {
         turn = std::max(turn, jsonnum::readWhole(row.value(kTurn)).value_or(0));
     };
     for (const QJsonValue& row : openOrders) raise(row.toObject());
-    for (const QJsonValue& row : sales) {
-        if (QDate::fromString(row.toObject().value(QStringLiteral("date")).toString().left(10),
-                              Qt::ISODate) == today)
-            raise(row.toObject());
+    for (const QJsonValue& value : sales) {
+        // Sales of this cycle only: "2026/1/5T10:00:00" and "2026-01-05" alike.
+        const QJsonObject row = value.toObject();
+        QString date = row.value(QStringLiteral("date")).toString().section(u'T', 0, 0);
+        date.replace(u'/', u'-');
+        const QStringList parts = date.section(u' ', 0, 0).split(u'-');
+        const QTime time = QTime::fromString(row.value(QStringLiteral("time")).toString().left(5),
+                                             QStringLiteral("HH:mm"));
+        if (parts.size() == 3 &&
+            cycleAt(storeMemory,
+                    QDateTime(QDate(parts[0].toInt(), parts[1].toInt(), parts[2].toInt()),
+                              time.isValid() ? time : QTime(12, 0))) == cycle)
+            raise(row);
     }
-    if (turn > 0)
+    if (turn > 0) {
         storeMemory.insert(kTurn, turn);
+        storeMemory.insert(kTurnCycle, cycle);
+    }
 }
 
 QJsonValue lastTurn(const QVariantMap& storeMemory, const QJsonValue& fallback) {
     if (!storeMemory.contains(kTurn))
         return fallback;
+    // The daily reset came since the last number: the next is 1.
+    if (storeMemory.value(kTurnCycle).toString() !=
+        cycleAt(storeMemory, QDateTime::currentDateTime()))
+        return 0;
     return storeMemory.value(kTurn).toLongLong();
+}
+
+std::optional<QString> turnResetTime(const QVariantMap& storeMemory) {
+    if (!storeMemory.value(kTurnResetTimeChanged).toBool())
+        return std::nullopt;
+    return resetTimeOf(storeMemory);
 }
 
 }  // namespace testserver

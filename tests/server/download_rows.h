@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 // The first download's rows as the store stands now, for the kinds whose rows the double's other
 // memories (stock, prices, sales, transactions, club credit) do not already follow: each
 // numbered broadcast the double sends is read here as the rows it adds, changes or removes, in
@@ -22,14 +24,20 @@ void followInDownload(QVariantMap& storeMemory, const QVariantMap& broadcast);
 QJsonArray withChanges(const QString& syncType, const QJsonArray& rows,
                        const QVariantMap& storeMemory);
 
-// The store's last queue number as it starts: the larger of the number its summary names and
-// the numbers of its open table orders and of its sales of `today`.
+// The store's queue as it starts: its daily reset time (the one its devices read) and its last
+// number, the larger of the number its summary names and the numbers of its open table orders
+// and of its sales of the current daily cycle.
 void rememberStartingTurn(QVariantMap& storeMemory, const QJsonValue& summaryTurn,
                           const QJsonArray& sales, const QJsonArray& openOrders,
-                          const QDate& today);
+                          const QString& resetTime);
 
-// The last queue number the store gave out (a counter's, an upload's or a table order's; 0 after
-// a reset), or `fallback` when the store gave none out since the double started.
+// The last queue number the store gave out since the queue's last reset, the daily one or
+// "resetTurn" (a counter's, an upload's or a table order's, open ones included; 0 after a reset),
+// or `fallback` when the store gave none out since the double started.
 QJsonValue lastTurn(const QVariantMap& storeMemory, const QJsonValue& fallback);
+
+// The daily reset time the store set during the day ("updateTurnResetTime"), none while it kept
+// the one it started with.
+std::optional<QString> turnResetTime(const QVariantMap& storeMemory);
 
 }  // namespace testserver

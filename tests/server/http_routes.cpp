@@ -2,6 +2,7 @@
 
 #include "models/group_sms_rules.h"
 #include "server/download_rows.h"
+#include "server/store_account_memory.h"
 #include "server/store_books.h"
 #include "server/store_keeping_answers.h"
 #include "server/store_profile_routes.h"
@@ -12,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace testserver {
@@ -109,7 +111,14 @@ QHttpServerResponse checkOtp(const LoggedRequest& request, HttpState& state) {
     if (!store || code.isEmpty() || request.field(QStringLiteral("pin")) != code) {
         return refused(QStringLiteral("کد تایید اشتباه است"));
     }
-    QJsonObject answer = store->account;
+    // The store as it stands: its profile as edited, its queue as the day left it.
+    const QVariantMap& books = state.server().storeMemory(store->userId);
+    QJsonObject answer = accountNow(store->account, books);
+    const QJsonValue turn = answer.value(QStringLiteral("currentTurn"));
+    if (!turn.isNull() && !turn.isUndefined())
+        answer.insert(QStringLiteral("currentTurn"), lastTurn(books, turn));
+    if (const std::optional<QString> resetTime = turnResetTime(books))
+        answer.insert(QStringLiteral("turnResetTime"), *resetTime);
     answer.insert(QStringLiteral("check"), true);
     const QString deviceId = request.field(QStringLiteral("deviceId"));
     if (!deviceId.isEmpty()) {
@@ -157,6 +166,8 @@ QHttpServerResponse init(const LoggedRequest& request, HttpState& state) {
         // The queue's last number given out in the store, not the one it started the day with.
         answer.insert(QStringLiteral("currentTurn"),
                       lastTurn(books, store->summary.value(QStringLiteral("currentTurn"))));
+        if (const std::optional<QString> resetTime = turnResetTime(books))
+            answer.insert(QStringLiteral("turnResetTime"), *resetTime);
         if (answer.contains(QStringLiteral("last_temp_id")) || mark > 0)
             answer.insert(QStringLiteral("last_temp_id"), mark);
         answer.insert(QStringLiteral("check"), true);
@@ -334,6 +345,11 @@ QHttpServerResponse home(const LoggedRequest& request, HttpState& state) {
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
         answer.insert(it.key(), it.value());
     }
+    // The logo the store uploaded last.
+    if (store) {
+        if (const std::optional<QString> logo = logoOf(state.server().storeMemory(store->userId)))
+            answer.insert(QStringLiteral("storeLogo"), *logo);
+    }
     reportSmsCredit(answer, store, state.server());
     return json(answer);
 }
@@ -399,7 +415,8 @@ QHttpServerResponse storeCategories(const LoggedRequest& request, HttpState& sta
 }
 
 // The edit sheet's "code", "phone", "productId": the categories and the product's own category
-// ("categoryName", from the store's product rows; "" when the product is not among them).
+// ("categoryName", from the store's products as they stand; "" when the product is not among
+// them).
 // A wrong code is answered with "check" false (this request has no sign-out).
 const QString kProductCategories = QStringLiteral("apis/store-categories-d");
 
@@ -410,7 +427,10 @@ QHttpServerResponse productCategories(const LoggedRequest& request, HttpState& s
     }
     const qint64 id = request.field(QStringLiteral("productId")).toLongLong();
     QString categoryName;
-    for (const QJsonValue& row : store->rows.value(QStringLiteral("products"))) {
+    // The products as the store holds them now: added, renamed or recategorised during the day.
+    for (const QJsonValue& row :
+         rowsNow(QStringLiteral("products"), store->rows.value(QStringLiteral("products")),
+                 state.server().storeMemory(store->userId))) {
         const QJsonObject product = row.toObject();
         if (product.value(QStringLiteral("id")).toVariant().toLongLong() == id) {
             categoryName = product.value(QStringLiteral("category")).toString();
@@ -512,7 +532,8 @@ QHttpServerResponse deleteSessionsOtp(const LoggedRequest& request, HttpState& s
     }
     // Every other device of the account is signed out; the asker gets the new code.
     store->userCode = state.server().endSessions(store->userId);
-    const QJsonObject& account = store->account;
+    const QJsonObject account =
+        accountNow(store->account, state.server().storeMemory(store->userId));
     return json({{QStringLiteral("check"), true},
                  {QStringLiteral("userCode"), store->userCode},
                  {QStringLiteral("userName"), store->phone},
@@ -524,14 +545,25 @@ QHttpServerResponse deleteSessionsOtp(const LoggedRequest& request, HttpState& s
 
 }  // namespace
 
-// ---- Supplier orders ------------------------------------------------------------------------
-// The double keeps each store's supplier orders with their lines and days (store fixtures); an
-// approval changes the order's state here only: no broadcast follows, so the device's own
-// change is what the store sees until the supplier moves the order on.
+// ---- Supplier orders ----
+// The double keeps each store's supplier orders with their lines and days (store fixtures). An
+// approval or a removed line changes the order here and is announced to the store as the server
+// announces a changed order, an "addNewProviderOrder" broadcast of its new state, so every device
+// and a later sign-in hold it as it stands. An order whose last line was removed is gone: its
+// detail is refused and it is no longer announced (the device that removed it deletes its row).
 
 const QString kInvoiceDetail = QStringLiteral("apis/invoice-detail");
 const QString kDeleteOrderLine = QStringLiteral("apis/invoices/delete-order");
 const QString kApproveOrder = QStringLiteral("apis/invoices/approve");
+
+// The order's new state, as its broadcast carries it.
+void announceSupplierOrder(HttpState& state, const StoreFixture& store, const QJsonObject& order) {
+    QVariantMap broadcast{{QStringLiteral("message"), QStringLiteral("addNewProviderOrder")}};
+    for (const char* key :
+         {"invoiceId", "logo", "firstProduct", "provider", "finalPrice", "date", "situation"})
+        broadcast.insert(QLatin1String(key), order.value(QLatin1String(key)).toVariant());
+    state.server().injectBroadcast(store.userId, broadcast);
+}
 
 qsizetype supplierOrderIndex(const StoreFixture& store, qint64 invoiceId) {
     for (qsizetype i = 0; i < store.supplierOrders.size(); ++i) {
@@ -579,8 +611,24 @@ QHttpServerResponse deleteOrderLine(const LoggedRequest& request, HttpState& sta
         for (qsizetype l = 0; l < lines.size(); ++l) {
             if (lines[l].toObject().value(QStringLiteral("id")).toInteger() == lineId) {
                 lines.removeAt(l);
+                const qint64 invoiceId = order.value(QStringLiteral("invoiceId")).toInteger();
+                if (lines.isEmpty()) {
+                    store->supplierOrders.removeAt(i);
+                    dropSupplierOrder(state.server().storeMemory(store->userId), invoiceId);
+                    return json({{QStringLiteral("check"), true}});
+                }
+                // Its first product and its total after the removal.
+                qint64 total = 0;
+                for (const QJsonValue& line : std::as_const(lines))
+                    total += qint64(std::llround(
+                        line.toObject().value(QStringLiteral("finalPrice")).toDouble()));
                 order.insert(QStringLiteral("products"), lines);
+                order.insert(QStringLiteral("firstProduct"),
+                             lines.first().toObject().value(QStringLiteral("productName")));
+                order.insert(QStringLiteral("finalPrice"),
+                             total - order.value(QStringLiteral("mainOff")).toInteger());
                 store->supplierOrders[i] = order;
+                announceSupplierOrder(state, *store, order);
                 return json({{QStringLiteral("check"), true}});
             }
         }
@@ -621,6 +669,7 @@ QHttpServerResponse approveOrder(const LoggedRequest& request, HttpState& state)
     }
     order.insert(QStringLiteral("situation"), QStringLiteral("تایید شده فروشگاه"));
     store->supplierOrders[at] = order;
+    announceSupplierOrder(state, *store, order);
     return json({{QStringLiteral("check"), true}});
 }
 

@@ -1,8 +1,10 @@
 #include "server/http_state.h"
 
 #include "server/download_rows.h"
+#include "server/downloaded_sales.h"
 #include "server/store_books.h"
 #include "server/store_keeping_answers.h"
+#include "server/table_checkout_answers.h"
 #include "server/test_server.h"
 
 #include <QBuffer>
@@ -184,10 +186,21 @@ void HttpState::addStore(const StoreFixture& store) {
                       store.rows.value(QStringLiteral("invoices")).toVariantList(),
                       store.rows.value(QStringLiteral("user_transactions")).toVariantList());
     // Table orders are numbered on from the last queue number the store gave out.
-    rememberStartingTurn(
-        _server->storeMemory(store.userId), store.summary.value(QStringLiteral("currentTurn")),
-        store.rows.value(QStringLiteral("invoices")),
-        store.rows.value(QStringLiteral("waiting_invoices")), QDate::currentDate());
+    // (Its devices take the reset time of the code check before the summary's.)
+    const QJsonValue accountReset = store.account.value(QStringLiteral("turnResetTime"));
+    rememberStartingTurn(_server->storeMemory(store.userId),
+                         store.summary.value(QStringLiteral("currentTurn")),
+                         store.rows.value(QStringLiteral("invoices")),
+                         store.rows.value(QStringLiteral("waiting_invoices")),
+                         accountReset.isString() && !accountReset.toString().trimmed().isEmpty()
+                             ? accountReset.toString()
+                             : store.summary.value(QStringLiteral("turnResetTime")).toString());
+    // Its sales as downloaded, which a later edit or payment changes like the day's, and its
+    // open table orders, which a checkout sells once.
+    rememberDownloadedSales(_server->storeMemory(store.userId),
+                            store.rows.value(QStringLiteral("invoices")));
+    rememberOpenTableOrders(_server->storeMemory(store.userId),
+                            store.rows.value(QStringLiteral("waiting_invoices")));
     // Purchases and production are answered from the raw materials the store downloads.
     _server->rememberInitProducts(
         store.userId, store.rows.value(QStringLiteral("init_products")).toVariantList());

@@ -128,6 +128,15 @@ QList<Outgoing> answerNewProduct(const QVariantMap& received, AnswerContext& con
             broadcast.insert(QStringLiteral("productImage"), QLatin1Char('/') + path);
         }
     }
+    // Its prices and name as every device holds them, which a restock makes the previous ones.
+    QVariantMap products = productMemory(context);
+    products.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
+                    QVariantMap{{"price", numberIn(broadcast.value(QStringLiteral("price")))},
+                                {"count", numberIn(received.value(QStringLiteral("count")))},
+                                {"productionPrice",
+                                 numberIn(broadcast.value(QStringLiteral("productionPrice")))},
+                                {"name", broadcast.value(QStringLiteral("name")).toString()}});
+    context.storeMemory.insert(kProducts, products);
     // A device that signs in later downloads it with the store's own products.
     QVariantMap added = context.storeMemory.value(QStringLiteral("addedProducts")).toMap();
     added.insert(QString::number(broadcast.value(QStringLiteral("productId")).toLongLong()),
@@ -215,6 +224,19 @@ double keptStock(const AnswerContext& context, const QString& id) {
     return productMemory(context).value(id).toMap().value(QStringLiteral("count")).toDouble();
 }
 
+void keepProductPrices(AnswerContext& context, const QString& id, const QVariant& salePrice,
+                       const QVariant& productionPrice) {
+    QVariantMap products = productMemory(context);
+    QVariantMap product = products.value(id).toMap();
+    for (const auto& [sent, held] :
+         {std::pair{&salePrice, "price"}, std::pair{&productionPrice, "productionPrice"}}) {
+        if (const std::optional<double> price = jsonnum::readReal(*sent))
+            product.insert(QLatin1String(held), *price);
+    }
+    products.insert(id, product);
+    context.storeMemory.insert(kProducts, products);
+}
+
 // A purchase line's new prices as the devices take them (rounded to whole toman): a price that
 // is none or not above 0 leaves the product's own.
 void keepPurchasePrices(AnswerContext& context, const QVariantList& lines) {
@@ -289,15 +311,12 @@ QList<Outgoing> answerStockChange(const QVariantMap& received, AnswerContext& co
     QVariantMap stock = context.storeMemory.value(QStringLiteral("stock")).toMap();
     stock.insert(key, after);
     context.storeMemory.insert(QStringLiteral("stock"), stock);
+    if (add)
+        keepProductPrices(context, key, received.value(QStringLiteral("newSalePrice")),
+                          received.value(QStringLiteral("newProductionPrice")));
     QVariantMap products = productMemory(context);
     QVariantMap product = products.value(key).toMap();
     product.insert(QStringLiteral("count"), after);
-    if (add) {
-        product.insert(QStringLiteral("price"),
-                       numberIn(received.value(QStringLiteral("newSalePrice"))));
-        product.insert(QStringLiteral("productionPrice"),
-                       numberIn(received.value(QStringLiteral("newProductionPrice"))));
-    }
     products.insert(key, product);
     context.storeMemory.insert(kProducts, products);
 

@@ -26,6 +26,10 @@ std::optional<qint64> wholeNumber(const QVariant& value);
 // The stock the double keeps of a product (by id as text): its counted stock, else the product
 // memory's.
 double keptStock(const AnswerContext& context, const QString& id);
+// The new sale and buy prices a stock raise or a production run names, as the product's (a price
+// that is not a number leaves the product's own).
+void keepProductPrices(AnswerContext& context, const QString& id, const QVariant& salePrice,
+                       const QVariant& productionPrice);
 // A purchase line's new prices as the devices take them (rounded to whole toman): a price that
 // is none or not above 0 leaves the product's own.
 void keepPurchasePrices(AnswerContext& context, const QVariantList& lines);

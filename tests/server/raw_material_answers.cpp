@@ -1,5 +1,7 @@
 #include "server/raw_material_answers.h"
 
+#include "server/product_answers.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -141,6 +143,13 @@ QList<Outgoing> answerProduction(const QVariantMap& received, AnswerContext& con
         broadcast.insert(QStringLiteral("newCount"), count);
         broadcast.insert(QStringLiteral("changeType"), QStringLiteral("add"));
     }
+    // What the run raised is sold and costed at its new prices on every device, and a later
+    // download holds them.
+    if (broadcast.value(QStringLiteral("changeType")).toString() == QLatin1String("add"))
+        keepProductPrices(
+            context, QString::number(received.value(QStringLiteral("storeProductId")).toLongLong()),
+            received.value(QStringLiteral("newSalePrice")),
+            received.value(QStringLiteral("newProductionPrice")));
     return {Outgoing{broadcast}};
 }
 

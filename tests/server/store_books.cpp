@@ -1,6 +1,7 @@
 #include "server/store_books.h"
 
 #include "server/download_rows.h"
+#include "server/downloaded_sales.h"
 #include "server/test_server.h"
 #include "util/json_number.h"
 
@@ -32,7 +33,11 @@ QJsonArray registeredSales(const QVariantMap& memory) {
         payIds.insert(it.value().toLongLong(), it.key());
     const QVariantMap sales = mapIn(memory, "sales");
     QList<qint64> ids;
-    for (auto it = sales.cbegin(); it != sales.cend(); ++it) ids << it.key().toLongLong();
+    for (auto it = sales.cbegin(); it != sales.cend(); ++it) {
+        // The store's sales as downloaded are its own rows, not registered here.
+        if (!isDownloadedSale(it.value().toMap()))
+            ids << it.key().toLongLong();
+    }
     std::sort(ids.begin(), ids.end());
     QJsonArray list;
     for (const qint64 id : std::as_const(ids)) {
@@ -184,12 +189,17 @@ QJsonArray customersNow(const QJsonArray& fixtureRows, const QVariantMap& memory
 QJsonArray invoicesNow(const QJsonArray& fixtureRows, const QVariantMap& memory) {
     const QVariantMap deleted = mapIn(memory, "deletedSales");
     const QVariantMap owed = mapIn(memory, "owed");
+    const QVariantMap sales = mapIn(memory, "sales");
     QJsonArray rows;
     for (const QJsonValue& value : fixtureRows) {
         QJsonObject row = value.toObject();
         const QString key = keyOf(row.value(QStringLiteral("id")));
         if (deleted.contains(key))
             continue;
+        // An edit or a payment of the day.
+        const QVariantMap sale = sales.value(key).toMap();
+        if (isDownloadedSale(sale))
+            row = downloadedSaleNow(row, sale);
         // A credit sale of the store's own rows that was paid since: its paid part and credit
         // flag as the payments left them on every device (an untouched one keeps the form its
         // row gave them).

@@ -1,5 +1,6 @@
 #include "server/store_profile_routes.h"
 
+#include "server/store_account_memory.h"
 #include "server/test_server.h"
 
 #include <QFile>
@@ -81,7 +82,9 @@ QHttpServerResponse provinces(const LoggedRequest& request, HttpState& state) {
         names << entry.first;
     }
     // "city" holds the counties of the store's own province.
-    const QString own = store->account.value(QStringLiteral("storeProvince")).toString();
+    const QString own = accountNow(store->account, state.server().storeMemory(store->userId))
+                            .value(QStringLiteral("storeProvince"))
+                            .toString();
     return json({{QStringLiteral("provinces"), texts(names)},
                  {QStringLiteral("city"), texts(countiesOf(own).value_or(QStringList()))},
                  {QStringLiteral("area"), texts({QStringLiteral("حومه شهر")})},
@@ -107,6 +110,8 @@ QHttpServerResponse editLogo(const LoggedRequest& request, HttpState& state) {
     const QString path =
         QStringLiteral("media/logos/%1-%2.jpg").arg(store->userId).arg(state.media.size() + 1);
     state.media.insert(path, logo->data);
+    // The home check reports it from now on.
+    keepLogo(state.server().storeMemory(store->userId), QLatin1Char('/') + path);
     return json(
         {{QStringLiteral("check"), true}, {QStringLiteral("logo"), QLatin1Char('/') + path}});
 }

@@ -2,7 +2,9 @@
 
 #include "server/download_rows.h"
 #include "server/http_routes.h"
+#include "server/store_account_memory.h"
 #include "server/store_keeping_answers.h"
+#include "server/table_checkout_answers.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -151,44 +153,11 @@ QList<TestServer::BacklogEntry> TestServer::storedBroadcasts(qint64 storeId) con
 }
 
 qint64 TestServer::downloadMark(qint64 storeId, qint64 floor) {
-    const QString kind = QStringLiteral("addNewProviderOrder");
-    const auto isOrder = [&](const BacklogEntry& entry) {
-        return entry.data.value(QStringLiteral("message")).toString() == kind;
-    };
-    Store& target = store(storeId);
+    // Supplier orders, which no download kind carries, reach a device that signs in when its
+    // link opens (acceptSocket), so the mark passes every broadcast and none is sent again.
     qint64 mark = floor;
-    for (const BacklogEntry& entry : std::as_const(target.log)) {
-        if (!isOrder(entry))
-            mark = std::max(mark, entry.id);
-    }
-    // Each supplier order's newest state; the ones at or before the mark come again after it.
-    QMap<qint64, QVariantMap> newest;
-    QMap<qint64, qint64> newestAt;
-    for (const BacklogEntry& entry : std::as_const(target.log)) {
-        if (!isOrder(entry))
-            continue;
-        const qint64 order = entry.data.value(QStringLiteral("invoiceId")).toLongLong();
-        newest.insert(order, entry.data);
-        newestAt.insert(order, entry.id);
-    }
-    QSet<qint64> moved;
-    for (auto it = newestAt.cbegin(); it != newestAt.cend(); ++it) {
-        if (it.value() <= mark)
-            moved.insert(it.key());
-    }
-    // The backlog holds one entry per order, its newest state: one the mark passed leaves its
-    // place empty (an entry with nothing to apply) rather than being kept twice, so the backlog
-    // does not grow by every order at each sign-in.
-    for (BacklogEntry& entry : target.log) {
-        if (isOrder(entry) &&
-            moved.contains(entry.data.value(QStringLiteral("invoiceId")).toLongLong()))
-            entry.data = {};
-    }
-    for (const qint64 order : std::as_const(moved)) {
-        QVariantMap again = newest.value(order);
-        again.remove(QStringLiteral("temporaryId"));
-        injectBroadcast(storeId, again);
-    }
+    for (const BacklogEntry& entry : std::as_const(store(storeId).log))
+        mark = std::max(mark, entry.id);
     return mark;
 }
 
@@ -305,6 +274,11 @@ void TestServer::acceptSocket() {
         emit linkOpened(accountId);
         if (_backlogOnConnect) {
             sendBatch(linkId, accountId, 0, false);
+            // The store's supplier orders as they stand, to this link alone and not numbered
+            // (a download carries none): a device that signed in holds them, and the store's
+            // other devices are told nothing again.
+            for (const QVariantMap& order : testserver::supplierOrdersNow(store(accountId).memory))
+                sendToLink(linkId, toText(order));
         }
     }
 }
@@ -520,7 +494,9 @@ qint64 TestServer::number(qint64 storeId, QVariantMap& broadcast) {
     const qint64 id = target.nextTemporaryId++;
     broadcast.insert(QStringLiteral("temporaryId"), id);
     target.log << BacklogEntry{id, broadcast};
-    // A later download holds what the broadcast changed.
+    // A later download and sign-in hold what the broadcast changed.
     testserver::followInDownload(target.memory, broadcast);
+    testserver::followInAccount(target.memory, broadcast);
+    testserver::followTableOrders(target.memory, broadcast);
     return id;
 }

@@ -77,8 +77,8 @@ public:
     // ---- Backlog ----
     // Entries per backlog frame (default 50).
     void setBatchSize(int size) { _batchSize = size; }
-    // Whether a new link gets a first backlog frame unasked, from the store's oldest entry
-    // (default true).
+    // Whether a new link gets a first backlog frame unasked, from the store's oldest entry, and
+    // the store's supplier orders (default true).
     void setBacklogOnConnect(bool on) { _backlogOnConnect = on; }
     // Queue state the backlog frames carry ("currentTurn", "turnResetTime").
     void setStoreTurn(qint64 storeId, int currentTurn, const QString& turnResetTime);
@@ -93,11 +93,8 @@ public:
     QList<BacklogEntry> storedBroadcasts(qint64 storeId) const;
     // The running number a download of the store reflects (its summary's "last_temp_id"): the
     // newest broadcast the store's books hold, never below `floor` (the fixture's own). What no
-    // download kind carries, the supplier orders ("addNewProviderOrder"), comes after it: an
-    // order whose newest state the mark passed is announced again (a state the devices store
-    // insert-or-replace) and its earlier entries are emptied, so the backlog holds each order
-    // once, as it stands, and a device that signs in later still gets it; orders already after
-    // the mark are left to come from the backlog.
+    // download kind carries, the supplier orders, a new link gets as they stand, to it alone and
+    // not numbered, after its first backlog frame; so no order is announced again to the store.
     qint64 downloadMark(qint64 storeId, qint64 floor);
 
     // ---- Broadcasts ----

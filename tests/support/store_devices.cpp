@@ -6,7 +6,9 @@
 #include "db/db.h"
 #include "link/db_link_database.h"
 #include "link/server_link.h"
+#include "server/http_state.h"
 #include "server/server_program.h"
+#include "support/double_form_post.h"
 #include "support/store_sign_in.h"
 #include "support/test_env.h"
 
@@ -79,7 +81,23 @@ bool StoreDevices::signInHere(const QString& name, bool fresh) {
     constants::setDeviceId(kThisDevice);
     if (constants::hasUser())
         constants::clearUser();
-    return storesignin::byDownload(*_http, _store);
+    // The account as the double's code check answers it now (the store's profile and queue as
+    // the day left them), not as the store started.
+    StoreFixture now = _store;
+    if (!doublehttp::postForm(*_server, QStringLiteral("apis/login-d"), {{"phone", _store.phone}})
+             .value(QStringLiteral("check"))
+             .toBool())
+        return false;
+    QJsonObject answer =
+        doublehttp::postForm(*_server, QStringLiteral("apis/checkOtp-d"),
+                             {{"phone", _store.phone},
+                              {"pin", testserver::HttpState::of(*_server).lastCode(_store.phone)}});
+    if (!answer.take(QStringLiteral("check")).toBool())
+        return false;
+    answer.remove(QStringLiteral("userCode"));
+    answer.remove(QStringLiteral("userId"));
+    now.account = answer;
+    return storesignin::byDownload(*_http, now);
 }
 
 bool StoreDevices::openHere(const QString& name) {
