@@ -190,6 +190,11 @@ void TestServer::sendRawText(qint64 storeId, const QString& text) {
     sendToStore(storeId, text);
 }
 
+void TestServer::setLostOnLink(int linkId, std::function<bool(const QVariantMap& frame)> lost) {
+    _lossLinkId = lost ? linkId : 0;
+    _lostOnLink = std::move(lost);
+}
+
 void TestServer::releaseWithheld() {
     const QList<Pending> pending = std::exchange(_withheld, {});
     for (const Pending& item : pending) {
@@ -469,9 +474,14 @@ void TestServer::sendBatch(int linkId, qint64 storeId, qint64 afterId, bool asRe
 
 void TestServer::sendToStore(qint64 storeId, const QString& text) {
     for (const Link& link : std::as_const(_links)) {
-        if (link.accountId == storeId) {
-            sendToLink(link.id, text);
+        if (link.accountId != storeId) {
+            continue;
         }
+        if (_lostOnLink && link.id == _lossLinkId &&
+            _lostOnLink(QJsonDocument::fromJson(text.toUtf8()).object().toVariantMap())) {
+            continue;
+        }
+        sendToLink(link.id, text);
     }
 }
 

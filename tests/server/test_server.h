@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -107,6 +108,10 @@ public:
                           const QVariantMap& extra = {});
     // Sends a text frame exactly as given (malformed frames included).
     void sendRawText(qint64 storeId, const QString& text);
+    // While set, a frame sent to the whole store that `lost` picks never reaches the link
+    // `linkId` (a frame lost inside an open link); the store's other links get it, and a numbered
+    // broadcast is kept for the backlog as ever. An empty `lost` ends it.
+    void setLostOnLink(int linkId, std::function<bool(const QVariantMap& frame)> lost);
 
     // ---- Answers to change messages ----
     void setEchoMode(EchoMode mode) { _echoMode = mode; }
@@ -259,4 +264,6 @@ private:
     QHash<QString, int> _answerDelays;
     QSet<QString> _leftUnreadTypes;
     QList<Unread> _unread;
+    int _lossLinkId = 0;
+    std::function<bool(const QVariantMap& frame)> _lostOnLink;
 };
