@@ -14,7 +14,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -265,6 +267,20 @@ std::optional<double> ProductStore::getProductCount(qint64 id, bool* ok) {
         return std::nullopt;
     }
     return jsonnum::realOr(row->value(QStringLiteral("count")), 0.0);
+}
+
+ProductStore::StockTake ProductStore::checkStockTake(qint64 id, double amount, double held) {
+    StockTake take;
+    const std::optional<double> stock = getProductCount(id, &take.read);
+    if (!take.read || !stock) {
+        return take;
+    }
+    take.found = true;
+    take.stock = *stock;
+    take.bound = *stock + std::max(held, 0.0);
+    // A hair of rounding (0.1 + 0.2 kg) is no shortage.
+    take.fits = std::isfinite(amount) && amount <= take.bound + 1e-9;
+    return take;
 }
 
 bool ProductStore::insertProduct(const StoreProducts& product) {

@@ -72,6 +72,19 @@ public:
     // Nothing when no such product, and nothing with *ok false when the read failed.
     std::optional<double> getProductCount(qint64 id, bool* ok = nullptr);
 
+    // The one bound on taking from a product's stock, read when the person acts (and inside
+    // the transaction of a write the device makes itself): `amount` fits while it is no more
+    // than the stock stored now plus what the action already holds of it (`held`: what a table
+    // order reserved, what a sale being edited took). A product no longer stored has no stock.
+    struct StockTake {
+        bool read = false;   // false: the stock could not be read, so nothing may be taken
+        bool found = false;  // the product is stored
+        double stock = 0.0;  // the stock stored now
+        double bound = 0.0;  // stock + held: the most the action may take
+        bool fits = false;   // read, found and amount <= bound
+    };
+    StockTake checkStockTake(qint64 id, double amount, double held = 0.0);
+
     // Every product whose name contains the search text (all when it is blank), most sold first
     // by the real quantities of the sold lines (0.5 kg counts 0.5), then newest first: the
     // best-sellers list. Reads the whole store: use the Async form.

@@ -7,6 +7,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kMaterialsPageSize = 50;
@@ -43,7 +45,7 @@ QList<StoreInitProduct> RawMaterialStore::getAllStoreInitProducts() {
 QList<StoreInitProduct> RawMaterialStore::getInitProductsPaginated(int offset, bool* ok) {
     return readMaterials(
         _db.selectRows(
-            QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id LIMIT ? OFFSET ?"),
+            QStringLiteral("SELECT * FROM StoreInitProducts ORDER BY id DESC LIMIT ? OFFSET ?"),
             {kMaterialsPageSize, dbrecords::pageOffset(offset)}, ok),
         "getInitProductsPaginated");
 }
@@ -53,7 +55,7 @@ QList<StoreInitProduct> RawMaterialStore::searchInitProductsByNamePaginated(cons
     return readMaterials(
         _db.selectRows(
             QStringLiteral("SELECT * FROM StoreInitProducts WHERE name LIKE ? ESCAPE '\\' "
-                           "ORDER BY id LIMIT ? OFFSET ?"),
+                           "ORDER BY id DESC LIMIT ? OFFSET ?"),
             {dbrecords::containsPattern(text), kMaterialsPageSize, dbrecords::pageOffset(offset)},
             ok),
         "searchInitProductsByNamePaginated");
@@ -103,6 +105,31 @@ bool RawMaterialStore::updateStoreInitProductStock(qint64 id, double count,
     return _db.exec(
         QStringLiteral("UPDATE StoreInitProducts SET count = ?, price = ? WHERE id = ?"),
         {count, *price, id});
+}
+
+RawMaterialStore::MaterialTake RawMaterialStore::checkMaterialTake(const QList<MaterialUse>& uses) {
+    MaterialTake take;
+    take.read = true;
+    for (const MaterialUse& use : uses) {
+        bool read = false;
+        const auto row = _db.selectFirst(
+            QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = ? LIMIT 1"), {use.id},
+            &read);
+        if (!read) {
+            take.read = false;
+            take.shortId.reset();
+            return take;
+        }
+        const double stock = row ? jsonnum::realOr(row->value(QStringLiteral("count")), 0.0) : 0.0;
+        if (row) {
+            take.stock.insert(use.id, stock);
+        }
+        // A hair of rounding (0.1 + 0.2 kg) is no shortage.
+        if (!row || !std::isfinite(use.amount) || use.amount > stock + 1e-9) {
+            take.shortId = use.id;
+        }
+    }
+    return take;
 }
 
 bool RawMaterialStore::decreaseStoreInitProductCount(qint64 id, double amount) {

@@ -18,7 +18,7 @@ public:
     explicit RawMaterialStore(DB& db);
 
     QList<StoreInitProduct> getAllStoreInitProducts();
-    // 50 per page, in id order.
+    // 50 per page, newest first (a material just added heads the warehouse list).
     // *ok (when given) is false when the page could not be read.
     QList<StoreInitProduct> getInitProductsPaginated(int offset, bool* ok = nullptr);
     QList<StoreInitProduct> searchInitProductsByNamePaginated(const QString& text, int offset,
@@ -31,6 +31,21 @@ public:
     // A purchase's new stock of a material, with its new buying price when one is given.
     [[nodiscard]] bool updateStoreInitProductStock(qint64 id, double count,
                                                    std::optional<qint64> price);
+    // The one bound on taking raw materials, read when the person acts: each use (a material
+    // and the amount a production takes of it) fits while it is no more than the material's
+    // stock stored now. A material no longer stored has none. `stock` holds each stored count
+    // read, for the form to show; `shortId` the last use that does not fit.
+    struct MaterialUse {
+        qint64 id = 0;
+        double amount = 0.0;
+    };
+    struct MaterialTake {
+        bool read = false;  // false: a stock could not be read, so nothing may be taken
+        QHash<qint64, double> stock;
+        std::optional<qint64> shortId;
+        bool fits() const { return read && !shortId; }
+    };
+    MaterialTake checkMaterialTake(const QList<MaterialUse>& uses);
     // Lowers the stock by `amount`, never below 0; nothing when no row has the id.
     [[nodiscard]] bool decreaseStoreInitProductCount(qint64 id, double amount);
     std::optional<StoreInitProductFormula> getStoreInitProductFormulaByMainProductId(

@@ -1,6 +1,7 @@
 #include "db/table_order_store.h"
 
 #include "db/db.h"
+#include "models/order_lines.h"
 
 // Open table orders.
 
@@ -26,6 +27,51 @@ std::optional<WaitingInvoice> TableOrderStore::getInvoiceById(qint64 id, bool* o
 std::optional<QVariantMap> TableOrderStore::getWaitingInvoiceById(qint64 id, bool* ok) {
     return _db.selectFirst(QStringLiteral("SELECT * FROM WaitingInvoices WHERE id = ? LIMIT 1"),
                            {id}, ok);
+}
+
+TableOrderStore::LinesTake TableOrderStore::checkLinesTake(qint64 orderId,
+                                                           const QList<LineAsked>& lines) {
+    LinesTake take;
+    if (orderId > 0) {
+        bool read = false;
+        const std::optional<WaitingInvoice> order = getInvoiceById(orderId, &read);
+        if (!read) {
+            return take;
+        }
+        if (order) {
+            for (const QVariantMap& line :
+                 orderlines::orderedLines(orderlines::parseAllOrders(order->allOrders))) {
+                const std::optional<qint64> productId = orderlines::productIdOf(line);
+                const std::optional<double> count = orderlines::countOf(line);
+                if (productId && count && *count > 0) {
+                    take.reserved[*productId] += *count;
+                }
+            }
+        }
+    }
+    QHash<qint64, double> asked;
+    QList<qint64> order;
+    for (const LineAsked& line : lines) {
+        if (!asked.contains(line.productId)) {
+            order.append(line.productId);
+        }
+        asked[line.productId] += line.count;
+    }
+    ProductStore products(_db);
+    for (const qint64 productId : std::as_const(order)) {
+        const ProductStore::StockTake stock = products.checkStockTake(
+            productId, asked.value(productId), take.reserved.value(productId));
+        if (!stock.read) {
+            take.above.clear();
+            return take;
+        }
+        take.stock.insert(productId, stock);
+        if (stock.found && !stock.fits) {
+            take.above.append(productId);
+        }
+    }
+    take.read = true;
+    return take;
 }
 
 bool TableOrderStore::insertInvoice(const WaitingInvoice& order) {

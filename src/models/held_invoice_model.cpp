@@ -94,6 +94,10 @@ std::optional<StoreProducts> readLine(const QJsonObject& object, QString* error)
     }
     line->quantityText = heldQuantityText(*line);
     line->quantityHold = holdOf(object, QStringLiteral("quantityHold"));
+    // A held line shows what was typed (a "0", a figure above the stock), not the count it kept.
+    if (line->quantityHold && object.value(QStringLiteral("quantityText")).isString()) {
+        line->quantityText = object.value(QStringLiteral("quantityText")).toString();
+    }
     return line;
 }
 
@@ -151,6 +155,7 @@ QString storeProductHeldJson(const StoreProducts& line) {
     }
     if (line.quantityHold) {
         members.append({QStringLiteral("quantityHold"), *line.quantityHold});
+        members.append({QStringLiteral("quantityText"), line.quantityText});
     }
     return orderedJsonObject(members);
 }

@@ -280,18 +280,17 @@ void CounterCartEdits::addWithCustomQuantity(const StoreProducts& product, doubl
         applyQuantity(row, quantity + cart.lines().at(row).pSaleCount);
         return;
     }
-    if (quantity > product.count) {
-        _counter._notice(CounterNotice::Error,
-                         QStringLiteral("موجودی انبار (") + jsonnum::realText(product.count) +
-                             QStringLiteral(") کمتر از مقدار انتخابی است"),
-                         2);
-    }
+    // A new line enters empty and takes the quantity through the one entry of quantities, so a
+    // figure above the stock counts as the stock and holds the line, as on a line already there.
     StoreProducts line = CounterLookup::storedNow(product);
-    line.pCount = line.count - quantity;
-    line.pSaleCount = quantity;
+    line.pSaleCount = 0;
+    line.pCount = line.count;
     line.activePastPrice = 0;
-    line.quantityText = Cart::quantityFieldText(line);
     cart.lines().append(line);
+    const Cart::Entry entry = cart.setQuantity(int(cart.lines().size()) - 1, quantity);
+    if (entry.bounded) {
+        _counter._notice(CounterNotice::Error, *entry.held, 2);
+    }
     markSelected(product.id);
     _counter.calculateInvoice();
     emit _counter.selectionChanged();
@@ -324,8 +323,8 @@ void CounterCartEdits::addSpoken(const QString& heard, const QList<StoreProducts
                              p.productionPrice, p.pastProductionPrice, p.finalPrice, p.saleCount,
                              p.kID, p.image);
     };
-    // A line already on the invoice grows through the one entry of quantities (the stock bound
-    // and its hold); a new line enters with the spoken quantity, checked at the sale.
+    // A line, already on the invoice or new, takes the spoken quantity through the one entry of
+    // quantities (the stock bound and its hold).
     Cart& cart = _counter._cart;
     std::optional<QString> bound;
     options.setQuantity = [&cart, &bound](int row, double quantity) {

@@ -193,6 +193,14 @@ QList<Message> addToLines(QList<StoreProducts>& lines, const QList<StoreProducts
             line->pCount -= segment.quantity;
             // A weighed line keeps its fraction in its text (1.5 + 1 shows 2.5).
             line->quantityText = heldQuantityText(*line);
+        } else if (options.setQuantity) {
+            // A new line enters empty and takes its quantity through the same entry.
+            StoreProducts added = options.makeLine ? options.makeLine(product) : product;
+            added.pSaleCount = 0;
+            added.pCount = product.count;
+            added.quantityText = QStringLiteral("0");
+            lines.append(added);
+            options.setQuantity(int(lines.size()) - 1, segment.quantity);
         } else {
             StoreProducts added = options.makeLine ? options.makeLine(product) : product;
             added.pSaleCount = segment.quantity;

@@ -58,15 +58,16 @@ using QuantitySetter = std::function<void(int row, double quantity)>;
 
 struct AddOptions {
     LineMaker makeLine;
-    // Where set, a line already there grows through it rather than by the spoken quantity as is.
+    // Where set, a line already there grows through it rather than by the spoken quantity as is,
+    // and a new line enters at 0 and takes its quantity through it.
     QuantitySetter setQuantity;
     // Whether each added segment is announced ("محصول … به تعداد … اضافه شد").
     bool announceAdded = false;
 };
 
 // Adds every segment of `heard` to `lines`: the first line of the matched product grows by the
-// spoken quantity (through `setQuantity` where given, else with no stock check), else a new line
-// of that quantity is appended. A name that
+// spoken quantity, else a new line of that quantity is appended (through `setQuantity` where
+// given, else with no stock check). A name that
 // matches nothing gives an error message; the other segments are still added.
 QList<Message> addToLines(QList<StoreProducts>& lines, const QList<StoreProducts>& products,
                           const QString& heard, const AddOptions& options);

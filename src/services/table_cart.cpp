@@ -150,6 +150,29 @@ bool TableCart::takeStockNow(const StockReader& stockNow) {
     return read;
 }
 
+TableOrderStore::LinesTake TableCart::checkStockNow(DB& db, qint64 orderId) {
+    QList<TableOrderStore::LineAsked> asked;
+    for (const StoreProducts& line : lines()) {
+        asked.append({line.id, line.pSaleCount});
+    }
+    const TableOrderStore::LinesTake take = TableOrderStore(db).checkLinesTake(orderId, asked);
+    if (!take.read) {
+        return take;
+    }
+    for (StoreProducts& line : lines()) {
+        const auto stock = take.stock.constFind(line.id);
+        if (stock == take.stock.cend() || !stock->found) {
+            continue;  // a product gone from the store keeps the figures it had
+        }
+        if (_rules == CartRules::Checkout) {
+            line.saleCount = take.reserved.value(line.id);
+        }
+        line.count = stock->stock;
+        line.pCount = stock->stock + std::max(line.saleCount, 0.0) - line.pSaleCount;
+    }
+    return take;
+}
+
 QVariantList TableCart::saleLineMaps() const {
     QVariantList maps;
     for (const StoreProducts& line : lines()) {

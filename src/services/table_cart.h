@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "db/table_order_store.h"
 #include "models/store_products.h"
 #include "services/cart.h"
 #include "util/number_entry_rule.h"
@@ -93,6 +94,13 @@ public:
     // Gives every line the stock stored now (a sale made meanwhile on another device counts);
     // false when one could not be read. Lines of a product gone from the store keep theirs.
     bool takeStockNow(const StockReader& stockNow);
+    // The lines through the table-order door (TableOrderStore::checkLinesTake) at the moment
+    // the person acts: the stock stored now and what the stored order `orderId` reserves (0:
+    // a new order, which reserves nothing yet). Every line is given the stock and reservation
+    // stored now, so the sheet shows them; the answer says whether the lines may go. Each
+    // action that sends the lines (a new order, the checkout's sale and its edit) asks this
+    // first and refuses with cartmessage::stockUnread() / aboveStock() when it says no.
+    TableOrderStore::LinesTake checkStockNow(DB& db, qint64 orderId);
 
     // The sale's line maps, JSON text of a list: "count", "name", "productId", "basePrice",
     // "off", "productionPrice" in that order.

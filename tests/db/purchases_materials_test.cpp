@@ -204,7 +204,9 @@ void PurchasesMaterialsTest::materialsArePagedAndSearched() {
     }
     QVERIFY(RawMaterialStore(db).insertMultipleProductsSafely(materials));
     QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(0).size(), 50);
-    QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(0).first().id, qint64(1));
+    // Newest first: a material just added heads the warehouse list.
+    QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(0).first().id, qint64(60));
+    QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(50).last().id, qint64(1));
     QCOMPARE(RawMaterialStore(db).getInitProductsPaginated(50).size(), 10);
     QCOMPARE(
         RawMaterialStore(db).searchInitProductsByNamePaginated(QStringLiteral("آرد"), 0).size(),

@@ -492,10 +492,6 @@ class HeldEntriesRebuiltTest : public QObject {
             std::function<void(AddNewStoreInitFactor&)> change;
         };
         const QList<Case> cases{
-            {QStringLiteral("count: the same material picked again"),
-             false,
-             {kBeans},
-             [&](AddNewStoreInitFactor& s) { s.onSelectProduct(material(s, kBeans)); }},
             {QStringLiteral("count: another material added"),
              false,
              {kBeans},
@@ -536,6 +532,29 @@ class HeldEntriesRebuiltTest : public QObject {
             typeInto(now, QStringLiteral("2"));
             _goes(devices, shown, form, c.rebuild, [&sheet] { sheet.save(); });
             QTest::qWait(300);  // the double's answer closes the sheet
+        }
+        // The same material picked again is the person's next entry of the count: it ends the
+        // hold, and the purchase goes with one more.
+        {
+            AddNewStoreInitFactor sheet(DB::instance(), &connection);
+            sheet.resize(900, 900);
+            sheet.show();
+            sheet.factorCodeField()->setText(QString::number(++number));
+            sheet.onSelectProduct(material(sheet, kBeans));
+            QLineEdit* field = beansField(sheet, false);
+            QVERIFY(field);
+            typeInto(field, kTwentyNines);
+            QVERIFY(!heldMessage(field).isEmpty());
+            sheet.onSelectProduct(material(sheet, kBeans));
+            QTest::qWait(50);
+            const QString rebuild = QStringLiteral("count: the same material picked again");
+            _tried[form] << rebuild + QStringLiteral(" ends the hold");
+            QLineEdit* now = beansField(sheet, false);
+            QVERIFY(now);
+            QVERIFY(heldMessage(now).isEmpty());
+            QVERIFY(sheet.lines().at(0).countHold == std::nullopt);
+            _goes(devices, shown, form, rebuild, [&sheet] { sheet.save(); });
+            QTest::qWait(300);
         }
     }
 

@@ -142,6 +142,7 @@ private slots:
     void holdsComeBackFromTheFile() {
         HeldInvoiceData r = record(QStringLiteral("held_2"), 2);
         r.items[1].quantityHold = QStringLiteral("حداکثر مقدار موجودی در انبار: 10");
+        r.items[1].quantityText = QStringLiteral("0");  // a held "0" shows as typed after a restart
         r.invoiceOffHold = QStringLiteral("off held");
         r.invoiceDebtHold = QStringLiteral("cash held");
         const QString text = r.toJson();
@@ -151,6 +152,8 @@ private slots:
         QVERIFY(back);
         QCOMPARE(back->items[0].quantityHold, std::nullopt);
         QCOMPARE(back->items[1].quantityHold, r.items[1].quantityHold);
+        QCOMPARE(back->items[1].quantityText, QStringLiteral("0"));
+        QCOMPARE(back->items[0].quantityText, heldQuantityText(back->items[0]));
         QCOMPARE(back->invoiceOffHold, r.invoiceOffHold);
         QCOMPARE(back->invoiceDebtHold, r.invoiceDebtHold);
         QCOMPARE(back->copyWith(QStringLiteral("tab_9"), QStringLiteral("t")).items[1].quantityHold,
@@ -158,6 +161,7 @@ private slots:
 
         const QString plain = record(QStringLiteral("held_3"), 2).toJson();
         QVERIFY2(!plain.contains(QStringLiteral("Hold")), qPrintable(plain));
+        QVERIFY2(!plain.contains(QStringLiteral("quantityText")), qPrintable(plain));
     }
 
     void lenientReadingTable_data() {

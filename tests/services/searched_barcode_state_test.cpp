@@ -311,7 +311,9 @@ private slots:
         QTest::addColumn<QString>("tooMany");
         QTest::addColumn<QString>("sound");
         QTest::addColumn<double>("sold");
-        const QStringList tooMany{"typed", "dialog", "custom", "plus", "scan", "spoken"};
+        // "new ...": the line enters with that quantity, as a new line.
+        const QStringList tooMany{"typed", "dialog",     "custom", "plus",
+                                  "scan",  "spoken",     "new custom", "new spoken"};
         const QList<std::pair<QString, double>> sound{
             {"typed", 2.0}, {"dialog", 2.0}, {"minus", 9.0}};
         for (const QString& path : tooMany) {
@@ -329,9 +331,15 @@ private slots:
         SearchedBarcodeState state(services(true));
         state.getData();
         const StoreProducts bread = *ProductStore(DB::instance()).getProductById(1);
-        QVERIFY(state.addProduct(bread));
+        if (!tooMany.startsWith(QLatin1String("new "))) {
+            QVERIFY(state.addProduct(bread));
+        }
         QSignalSpy notices(&state, &SearchedBarcodeState::notice);
-        if (tooMany == "typed") {
+        if (tooMany == "new custom") {
+            state._addProductWithCustomQty(bread, 999);
+        } else if (tooMany == "new spoken") {
+            state._parseAndAddProducts(QStringLiteral("۲۰ تا نان"), {bread});
+        } else if (tooMany == "typed") {
             state.quantityTextEdited(0, QStringLiteral("999"));
         } else if (tooMany == "dialog") {
             state.applyQuantityDialogText(0, QStringLiteral("999"));
@@ -348,6 +356,7 @@ private slots:
             }
         }
         const QString bound = QStringLiteral("حداکثر مقدار موجودی در انبار: 10");
+        QCOMPARE(state.cartItems().size(), 1);
         QCOMPARE(state.cartItems().at(0).pSaleCount, 10.0);
         QCOMPARE(state.cartItems().at(0).quantityHold, std::optional<QString>(bound));
         QVERIFY(!notices.isEmpty());

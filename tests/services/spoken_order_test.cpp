@@ -222,12 +222,16 @@ private slots:
         // A weighed line raised keeps its fraction in its text.
         QCOMPARE(state.cartItems()[0].pSaleCount, 2.75);
         QCOMPARE(state.cartItems()[0].quantityText, QStringLiteral("2.75"));
-        // No stock check: two of a product with one in stock.
-        QCOMPARE(state.cartItems()[1].pSaleCount, 2.0);
-        QCOMPARE(state.cartItems()[1].pCount, -1.0);
+        // A new line enters through the stock bound too: two of a product with one in stock
+        // count the one, and the line is held until the next entry.
+        QCOMPARE(state.cartItems()[1].pSaleCount, 1.0);
+        QCOMPARE(state.cartItems()[1].pCount, 0.0);
+        QCOMPARE(state.cartItems()[1].quantityHold,
+                 std::optional<QString>(QStringLiteral("حداکثر مقدار موجودی در انبار: 1")));
         QCOMPARE(state.cartItems()[2].quantityText, QStringLiteral("3"));
-        QCOMPARE(errors, QList<QString>{QStringLiteral("محصولی با نام 'ماست' یافت نشد")});
-        QCOMPARE(state.totalPrice(), 1000 * (2.75 + 2 + 3));
+        QCOMPARE(errors, (QList<QString>{QStringLiteral("حداکثر مقدار موجودی در انبار: 1"),
+                                         QStringLiteral("محصولی با نام 'ماست' یافت نشد")}));
+        QCOMPARE(state.totalPrice(), 1000 * (2.75 + 1 + 3));
     }
 };
 

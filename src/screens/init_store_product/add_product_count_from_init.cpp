@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -117,7 +118,42 @@ AddProductCountFromInit::AddProductCountFromInit(DB& db, qint64 productId,
     _approval = constants::newService().on(
         busevent::approvedEditInitProductCount,
         [this](const QVariantMap& data) { _onApproved(data); }, this);
+    // Materials bought, edited, deleted with their purchase or used by another production, on
+    // any device: the sheet shows what is stored.
+    for (const QString& event :
+         {busevent::approvedUpdateInitStoreProduct, busevent::approvedEditInitProductCount,
+          busevent::addInitCheckFinalMessage, busevent::deleteInitCheckFinalMessage,
+          busevent::editDeleteInitCheck}) {
+        _stockSubscriptions.push_back(constants::newService().on(
+            event, [this](const QVariantMap&) { _followStoredStock(); }, this));
+    }
     getData();
+}
+
+void AddProductCountFromInit::_followStoredStock() {
+    if (_lines.isEmpty()) {
+        return;
+    }
+    QList<RawMaterialStore::MaterialUse> uses;
+    for (const StoreInitProduct& line : std::as_const(_lines)) {
+        uses.append({line.id, 0.0});
+    }
+    const RawMaterialStore::MaterialTake take = RawMaterialStore(_db).checkMaterialTake(uses);
+    if (take.read) {
+        _showStock(take.stock);
+    }
+}
+
+void AddProductCountFromInit::_showStock(const QHash<qint64, double>& stock) {
+    for (int i = 0; i < _lines.size(); ++i) {
+        StoreInitProduct& line = _lines[i];
+        // A material gone from the store has none left.
+        line.count = stock.value(line.id, 0.0);
+        if (i < _stockLabels.size()) {
+            _stockLabels.at(i)->setText(QStringLiteral("موجودی انبار: ") + plainNumber(line.count) +
+                                        QLatin1Char(' ') + line.unit);
+        }
+    }
 }
 
 void AddProductCountFromInit::getData() {
@@ -251,9 +287,12 @@ void AddProductCountFromInit::_buildReady() {
         name->setTextFormat(Qt::PlainText);
         lineColumn->addWidget(name);
         auto* facts = new QHBoxLayout;
-        facts->addWidget(muted(QStringLiteral("موجودی انبار: ") + plainNumber(line.count) +
-                                   QLatin1Char(' ') + line.unit,
-                               box));
+        QLabel* stock = muted(QStringLiteral("موجودی انبار: ") + plainNumber(line.count) +
+                                  QLatin1Char(' ') + line.unit,
+                              box);
+        stock->setObjectName(QStringLiteral("materialStock"));
+        _stockLabels.append(stock);
+        facts->addWidget(stock);
         facts->addWidget(muted(QStringLiteral("نیاز هر واحد: ") + plainNumber(line.inFormulaCount) +
                                    QLatin1Char(' ') + line.unit,
                                box));
@@ -340,11 +379,27 @@ void AddProductCountFromInit::apply() {
         showError(this, QStringLiteral("قیمت فروش را وارد کنید"), 3);
         return;
     }
-    if (const auto shortOne = rawmaterial::lastShortMaterial(_lines, _count)) {
-        showError(
-            this,
-            QStringLiteral("موجودی ماده اولیه ") + shortOne->name + QStringLiteral(" کافی نیست"),
-            4);
+    // The bound is the materials' stock stored now: another production or a deleted purchase
+    // may have used them since the sheet opened.
+    QList<RawMaterialStore::MaterialUse> uses;
+    for (const StoreInitProduct& line : std::as_const(_lines)) {
+        uses.append({line.id, line.inFormulaCount * _count});
+    }
+    const RawMaterialStore::MaterialTake take = RawMaterialStore(_db).checkMaterialTake(uses);
+    if (!take.read) {
+        showError(this, QStringLiteral("موجودی مواد اولیه خوانده نشد؛ دوباره تلاش کنید"), 3);
+        return;
+    }
+    _showStock(take.stock);
+    if (take.shortId) {
+        const auto shortOne =
+            std::find_if(_lines.cbegin(), _lines.cend(),
+                         [&](const StoreInitProduct& line) { return line.id == *take.shortId; });
+        showError(this,
+                  QStringLiteral("موجودی ماده اولیه ") +
+                      (shortOne != _lines.cend() ? shortOne->name : QString()) +
+                      QStringLiteral(" کافی نیست"),
+                  4);
         return;
     }
     if (!rawMaterialLinkOnline(this, _connection)) {

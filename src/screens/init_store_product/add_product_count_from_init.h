@@ -4,6 +4,7 @@
 #include "models/store_init_product.h"
 #include "models/store_products.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class BusyIndicator;
 class ConnectingState;
@@ -24,7 +26,9 @@ class QVBoxLayout;
 // Production from a formula: how many units of a sale product to make out of its raw materials,
 // at what sale price, with the unit cost, the production cost and the expected profit. It writes
 // nothing: it sends "editStoreProductCountByFormula" and closes with {"count": N} when the answer
-// to its own request arrives.
+// to its own request arrives. The materials' stock it shows follows the stored one while it is
+// open, and its apply takes the materials through the raw-material door
+// (RawMaterialStore::checkMaterialTake) against the stock stored at that moment.
 class AddProductCountFromInit : public QWidget {
     Q_OBJECT
 public:
@@ -56,6 +60,10 @@ private:
     void _buildReady();
     void _setSubmitting(bool submitting);
     void _onApproved(const QVariantMap& event);
+    // Gives the lines (and their cards) the stock stored now, as `take` read it.
+    void _showStock(const QHash<qint64, double>& stock);
+    // Reads the materials' stock stored now into the lines.
+    void _followStoredStock();
     QString _countText() const;
 
     DB& _db;
@@ -73,6 +81,8 @@ private:
     double _sentCount = 0.0;
     QList<StoreInitProduct> _sentLines;
     BusSubscription _approval;
+    std::vector<BusSubscription> _stockSubscriptions;
+    QList<QLabel*> _stockLabels;  // each line's "موجودی انبار", in line order
 
     QVBoxLayout* _body = nullptr;
     QLineEdit* _price = nullptr;

@@ -405,9 +405,21 @@ void MainInitStoreProducts::onAddResult(const QVariant& result) {
         return;
     }
     const StoreInitProduct material = rawmaterial::materialFromResult(result.toMap());
-    _rows.prepend(material);
-    _heldIds.insert(material.id);
-    _rowsBox->insertWidget(0, _rowWidget(0));
+    if (_heldIds.contains(material.id)) {
+        // Already read back with the stored rows (newest first): shown once, on top.
+        for (int i = 0; i < _rows.size(); ++i) {
+            if (_rows.at(i).id == material.id) {
+                _rows.removeAt(i);
+                break;
+            }
+        }
+        _rows.prepend(material);
+        _rebuildRows();
+    } else {
+        _rows.prepend(material);
+        _heldIds.insert(material.id);
+        _rowsBox->insertWidget(0, _rowWidget(0));
+    }
     _badge->setText(QString::number(_rows.size()));
     showSuccess(this, QStringLiteral("ماده اولیه جدید اضافه شد"), 2);
 }

@@ -4,6 +4,8 @@
 #include "components/number_entry.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
+#include "db/product_store.h"
+#include "providers/notifier_store_products.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
 #include "util/money_text.h"
@@ -19,6 +21,7 @@ MinusProductCount::MinusProductCount(DB& db, qint64 productId, const QString& na
                                      qint64 productionPrice, ProductSheetPorts ports,
                                      QWidget* parent)
     : QWidget(parent),
+      _db(db),
       _productId(productId),
       _current(count),
       _productionPrice(productionPrice),
@@ -31,7 +34,7 @@ MinusProductCount::MinusProductCount(DB& db, qint64 productId, const QString& na
         QStringLiteral("تعداد کاهش موجودی"));
     _amount = frame.amount;
     QFrame* box = frame.box;
-    connect(_amount, &QLineEdit::textEdited, this, [this] { _onAmountEdited(); });
+    connect(_amount, &QLineEdit::textEdited, this, [this] { _onAmountEdited(true); });
     _remainingLine = new QLabel(box);
     _remainingLine->setObjectName(QStringLiteral("remainingLine"));
     frame.fields->addWidget(_remainingLine);
@@ -50,16 +53,41 @@ MinusProductCount::MinusProductCount(DB& db, qint64 productId, const QString& na
     _subscription = busOf(_ports).on(
         busevent::approvedEditProductCount,
         [this](const QVariantMap& payload) { _onApplied(payload); }, this);
+    // Whatever changes a product's stock raises one of these; the sheet shows what is stored.
+    for (const QString& event : NotifierStoreProducts::productEvents()) {
+        _stockSubscriptions.push_back(busOf(_ports).on(
+            event,
+            [this](const QVariantMap& data) {
+                if (!_waiting && NotifierStoreProducts::idsNamedIn(data).contains(_productId)) {
+                    _followStoredStock();
+                }
+            },
+            this));
+    }
 }
 
-void MinusProductCount::_onAmountEdited() {
+QString MinusProductCount::_aboveStockText() {
+    return QStringLiteral("موجودی شما نمی تواند کمتر از صفر باشد");
+}
+
+void MinusProductCount::_followStoredStock() {
+    bool read = false;
+    const std::optional<double> stored = ProductStore(_db).getProductCount(_productId, &read);
+    if (read && stored) {
+        _current = *stored;
+    }
+    _onAmountEdited(false);
+}
+
+void MinusProductCount::_onAmountEdited(bool typed) {
     const productedit::DecreaseStep step =
         productedit::decreaseStep(_current, _amount->text(), _productionPrice);
-    if (step.aboveStock) {
-        showError(this,
-                  QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"),
-                  2);
-        _amount->setText(QStringLiteral("0"));
+    if (step.aboveStock && typed) {
+        // What was typed stays in the field, held: nothing goes until the next entry.
+        const QString message =
+            QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد");
+        showError(this, message, 2);
+        NumberEntry::hold(_amount, message);
     }
     _remaining = step.remaining;
     _expenseAmount = step.expense;
@@ -104,10 +132,25 @@ void MinusProductCount::submit() {
         showError(this, QStringLiteral("تعداد کاهش موجودی را وارد کنید"), 3);
         return;
     }
+    // The bound is the stock stored now, not the one read when the sheet opened: another
+    // device may have sold meanwhile.
+    const std::optional<double> units = NumberEntry::value(_amount);
+    const ProductStore::StockTake take =
+        ProductStore(_db).checkStockTake(_productId, units.value_or(0.0));
+    if (!take.read) {
+        showError(this, QStringLiteral("موجودی کالا خوانده نشد؛ دوباره تلاش کنید"), 3);
+        return;
+    }
+    if (take.found) {
+        _current = take.stock;
+    }
     const productedit::DecreaseStep step =
         productedit::decreaseStep(_current, amount, _productionPrice);
-    if (step.aboveStock) {
-        showError(this, QStringLiteral("موجودی شما نمی تواند کمتر از صفر باشد"), 3);
+    _remaining = step.remaining;
+    _expenseAmount = step.expense;
+    _refresh();
+    if (!take.found || !take.fits || step.aboveStock) {
+        showError(this, _aboveStockText(), 3);
         return;
     }
     if (!(step.remaining < _current)) {

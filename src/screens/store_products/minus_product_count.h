@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <vector>
+
 class BusyButton;
 class DB;
 class QCheckBox;
@@ -13,7 +15,10 @@ class QLineEdit;
 
 // Takes units off one product's stock, optionally booked as a current expense
 // ("editStoreProductCount", "min"). Closes with {"count": the new stock} once this product's
-// change has been applied here.
+// change has been applied here. The stock it shows follows the stored one while it is open (a
+// sale on another device lowers it), and its submit takes the amount through the product
+// stock's door (ProductStore::checkStockTake) against the stock stored at that moment: beyond
+// it nothing is sent and no expense is booked.
 class MinusProductCount : public QWidget {
     Q_OBJECT
 public:
@@ -34,10 +39,14 @@ public:
     QCheckBox* expenseBox() const { return _expenseBox; }
 
 private:
-    void _onAmountEdited();
+    void _onAmountEdited(bool typed);
     void _refresh();
     void _onApplied(const QVariantMap& payload);
+    // Reads the stock stored now into the shown figures; false when it could not be read.
+    void _followStoredStock();
+    static QString _aboveStockText();
 
+    DB& _db;
     qint64 _productId = 0;
     double _current = 0;
     qint64 _productionPrice = 0;
@@ -46,6 +55,7 @@ private:
     bool _expense = false;
     ProductSheetPorts _ports;
     BusSubscription _subscription;
+    std::vector<BusSubscription> _stockSubscriptions;
     QLineEdit* _amount = nullptr;
     QLabel* _remainingLine = nullptr;
     QCheckBox* _expenseBox = nullptr;

@@ -208,12 +208,13 @@ void RawMaterialScreensTest::warehousePatchesSheetResults() {
     QTRY_VERIFY(!screen->isLoading());
 
     // A new material on top, badge + 1; when a later page brings it again it is held once.
-    screen->onAddResult(QVariantMap{{"productId", 55},
-                                    {"name", "ماده 55"},
+    // The list is newest first: the first page holds 60 down to 11, a later one 10 down to 1.
+    screen->onAddResult(QVariantMap{{"productId", 5},
+                                    {"name", "ماده 5"},
                                     {"unit", "عدد"},
                                     {"price", "1,055"},
                                     {"count", 27.5}});
-    QCOMPARE(screen->rows().first().id, 55);
+    QCOMPARE(screen->rows().first().id, 5);
     QCOMPARE(screen->rows().first().price, 1055);
     QCOMPARE(screen->badgeText(), QStringLiteral("51"));
     QCOMPARE(host.last(), QStringLiteral("ماده اولیه جدید اضافه شد"));
@@ -228,7 +229,15 @@ void RawMaterialScreensTest::warehousePatchesSheetResults() {
     QCOMPARE(messageCount(&host.window), shown);
     screen->onEditResult(
         QVariantMap{{"productId", 3}, {"name", "نو"}, {"count", "2"}, {"price", 9}});
-    QCOMPARE(screen->rows().at(3).name, QStringLiteral("نو"));  // after the one added on top
+    const auto row = [screen](qint64 id) {
+        for (const StoreInitProduct& m : screen->rows()) {
+            if (m.id == id) {
+                return m;
+            }
+        }
+        return StoreInitProduct();
+    };
+    QCOMPARE(row(3).name, QStringLiteral("نو"));
     QCOMPARE(host.last(), QStringLiteral("ویرایش ماده اولیه انجام شد"));
 
     // Purchase: the counts and prices apply until an entry whose count is no number.
@@ -236,10 +245,10 @@ void RawMaterialScreensTest::warehousePatchesSheetResults() {
         {"newCount", QVariantList{QVariantMap{{"productId", 1}, {"price", 70}, {"count", "8.5"}},
                                   QVariantMap{{"productId", 2}, {"price", 80}, {"count", "x"}},
                                   QVariantMap{{"productId", 4}, {"price", 90}, {"count", "9"}}}}});
-    QCOMPARE(screen->rows().at(1).count, 8.5);
-    QCOMPARE(screen->rows().at(1).price, 70);
-    QCOMPARE(screen->rows().at(2).count, 1.0);
-    QCOMPARE(screen->rows().at(4).count, 2.0);
+    QCOMPARE(row(1).count, 8.5);
+    QCOMPARE(row(1).price, 70);
+    QCOMPARE(row(2).count, 1.0);
+    QCOMPARE(row(4).count, 2.0);
 }
 
 void RawMaterialScreensTest::warehouseAccessRights() {

@@ -26,9 +26,10 @@ private slots:
                                                   << "6260000000017" << false << "3" << false;
         QTest::newRow("a discount typed") << "percent"
                                           << "15" << true << "15" << false;
+        // Kept as typed: never 15 shown beside the refusal that names 100.
         QTest::newRow("a discount above 100 typed is refused and held")
             << "percent"
-            << "150" << false << "15" << true;
+            << "150" << false << "150" << true;
         QTest::newRow("a quantity typed") << "count"
                                           << "999" << true << "999" << false;
     }

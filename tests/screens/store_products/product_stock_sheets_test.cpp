@@ -1,9 +1,13 @@
 #include "bus/bus_events.h"
+#include "components/number_entry.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "screens/store_products/add_product_count.h"
 #include "screens/store_products/delete_store_product_alert.h"
 #include "screens/store_products/minus_product_count.h"
 #include "screens/store_products/serial_generator.h"
+#include "db/db.h"
+#include "db/product_store.h"
+#include "support/product_builder.h"
 #include "support/recording_messages.h"
 #include "support/typing.h"
 #include "support/shown_message.h"
@@ -71,6 +75,12 @@ struct Harness {
 
     ShownMessage last() const { return shown.isEmpty() ? ShownMessage{} : shown.last(); }
 };
+
+// The product the decrease takes from, with `count` stored: the sheet checks its submit against
+// the stock stored then.
+void storeTea(double count) {
+    QVERIFY(ProductStore(DB::instance()).insertProduct(ProductBuilder(42).name(QStringLiteral("چای")).count(count)));
+}
 
 ShownMessage error(const QString& text, int seconds) {
     return {QStringLiteral("error"), text, seconds};
@@ -176,6 +186,7 @@ void ProductStockSheetsTest::increaseSendsTheUnitsAsTypedAndWaitsForItsProduct()
 }
 
 void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
+    storeTea(2.5);
     Harness h;
     auto* sheet = h.show(
         new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 2.5, 12500, h.ports()));
@@ -186,10 +197,24 @@ void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
     QCOMPARE(
         h.last(),
         error(QStringLiteral("موجودی نمی‌تواند کمتر از صفر باشد"), 2));
-    QCOMPARE(sheet->amountField()->text(), QStringLiteral("0"));
+    // What was typed stays, refused: nothing goes until the next entry.
+    QCOMPARE(sheet->amountField()->text(), QStringLiteral("3"));
+    QVERIFY(NumberEntry::isRefused(sheet->amountField()));
     QCOMPARE(sheet->remainingStock(), 2.5);
     sheet->submit();
-    QCOMPARE(h.last(), error(QStringLiteral("کاهش موجودی اشتباه وارد شده است"), 3));
+    QVERIFY(h.sent.isEmpty());
+    // The stock stored at the submit is the bound, not the one the sheet opened with.
+    sheet->amountField()->clear();
+    typeText(sheet->amountField(), QStringLiteral("2"));
+    storeTea(1.5);
+    sheet->submit();
+    QCOMPARE(h.last(), error(QStringLiteral("موجودی شما نمی تواند کمتر از صفر باشد"), 3));
+    QCOMPARE(sheet->remainingStock(), 1.5);
+    QVERIFY(h.sent.isEmpty());
+    // Stock stored by a broadcast is followed while the sheet is open.
+    storeTea(2.5);
+    h.raise(busevent::changeProductCount, {{"productId", 42}, {"count", 2.5}});
+    QCOMPARE(sheet->remainingStock(), 0.5);
     sheet->amountField()->clear();
     sheet->submit();
     QCOMPARE(h.last(), error(QStringLiteral("تعداد کاهش موجودی را وارد کنید"), 3));
@@ -203,10 +228,12 @@ void ProductStockSheetsTest::decreaseRefusesMoreThanTheStock() {
     auto* none = empty.show(
         new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 0, 1, empty.ports()));
     typeText(none->amountField(), QStringLiteral("1"));
-    QCOMPARE(none->amountField()->text(), QStringLiteral("0"));
+    QCOMPARE(none->amountField()->text(), QStringLiteral("1"));
+    QVERIFY(NumberEntry::isRefused(none->amountField()));
 }
 
 void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
+    storeTea(3);
     Harness h;
     auto* sheet = h.show(
         new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 3, 12500, h.ports()));
@@ -250,6 +277,7 @@ void ProductStockSheetsTest::decreaseExpenseLineAndMessage() {
 }
 
 void ProductStockSheetsTest::decreaseHandsBackOnlyItsOwnProductsStock() {
+    storeTea(5);
     Harness h;
     auto* sheet =
         h.show(new MinusProductCount(DB::instance(), 42, QStringLiteral("چای"), 5, 100, h.ports()));

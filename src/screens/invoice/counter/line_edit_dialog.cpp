@@ -1,5 +1,9 @@
 #include "screens/invoice/counter/line_edit_dialog.h"
 
+#include "util/amount_bounds.h"
+
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,7 +53,14 @@ LineEditDialog::LineEditDialog(const Options& options, QWidget* parent) : QDialo
     _input->setAlignment(Qt::AlignCenter);
     _input->setText(options.value);
     _input->selectAll();
-    NumberEntry::attach(_input, options.rule);
+    // A figure beyond the dialog's bound stays as typed and is refused at the confirm, so the
+    // field never shows a figure cut short of what was typed beside a message naming the bound
+    // (15 beside "at most 100").
+    numberentry::Rule typing = options.rule;
+    if (!typing.code) {
+        typing.max = std::max(typing.max, double(amountbounds::kMaxQuantity));
+    }
+    NumberEntry::attach(_input, typing);
     _rule = options.rule;
     _input->installEventFilter(this);
 
@@ -92,9 +103,17 @@ LineEditDialog::LineEditDialog(const Options& options, QWidget* parent) : QDialo
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // An entry that does not read under the rule is refused beside the field; the dialog stays.
     const auto acceptIfRead = [this] {
-        if (NumberEntry::require(_input)) {
-            accept();
+        const std::optional<double> value = NumberEntry::require(_input);
+        if (!value) {
+            return;
         }
+        if (!_rule.code && *value > _rule.max) {
+            const QString refusal = numberentry::refusal(numberentry::Verdict::Beyond, _rule);
+            NumberEntry::hold(_input, refusal);
+            NumberEntry::say(_input, refusal);
+            return;
+        }
+        accept();
     };
     connect(confirm, &QPushButton::clicked, this, acceptIfRead);
     connect(_input, &QLineEdit::returnPressed, this, acceptIfRead);

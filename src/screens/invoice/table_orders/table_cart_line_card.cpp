@@ -120,10 +120,10 @@ TableCartLineCard::TableCartLineCard(const TableCart& cart, CartRules rules, int
     _quantity->setObjectName(QStringLiteral("lineQuantity"));
     _quantity->setFixedSize(65, 32);
     _quantity->setAlignment(Qt::AlignCenter);
-    // A count, or a weight in kilos to the gram; beyond what a table order holds is refused as
-    // typed.
+    // A count, or a weight in kilos to the gram. Beyond what a table order holds stays as typed
+    // and the cart holds it with the line's bound (never 999 shown beside "at most 1,000").
     NumberEntry* entry =
-        NumberEntry::attach(_quantity, TableCart::lineRule(TableCart::isWeighed(line)));
+        NumberEntry::attach(_quantity, numberentry::quantity(TableCart::isWeighed(line)));
     connect(entry, &NumberEntry::holdChanged, this, [this](const std::optional<QString>& message) {
         emit quantityHoldChanged(_row, message);
     });

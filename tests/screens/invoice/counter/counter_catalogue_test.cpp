@@ -182,9 +182,9 @@ private slots:
         QTest::addColumn<double>("pCount");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("new line above stock: added with a warning")
-            << qint64(3) << -1.0 << "5" << 5.0 << -2.0
-            << "موجودی انبار (3.0) کمتر از مقدار انتخابی است";
+        // A new line enters through the same entry as a line already there: held at its stock.
+        QTest::newRow("new line above stock: held at its stock")
+            << qint64(3) << -1.0 << "5" << 3.0 << 0.0 << "حداکثر مقدار موجودی در انبار: 3";
         QTest::newRow("existing line: capped at its stock")
             << qint64(3) << 1.0 << "5" << 3.0 << 0.0 << "حداکثر مقدار موجودی در انبار: 3";
         QTest::newRow("existing line grows by the amount")
@@ -215,6 +215,8 @@ private slots:
             QCOMPARE(line(productId)->pSaleCount, quantity);
             QCOMPARE(line(productId)->pCount, pCount);
             QVERIFY(_state->isMarked(productId));
+            // Held at the stock until the next entry, as every entry past it is.
+            QCOMPARE(line(productId)->quantityHold.has_value(), !error.isEmpty());
         }
         QCOMPARE(errors(), error.isEmpty() ? QStringList() : QStringList{error});
     }
