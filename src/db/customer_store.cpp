@@ -4,12 +4,14 @@
 
 #include "db/db_record_helpers.h"
 #include "db/sold_line_reads.h"
+#include "models/debt_rules.h"
 #include "models/record_fields.h"
 #include "models/sale_report_figures.h"
 #include "util/money.h"
 #include "util/json_number.h"
 
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 
@@ -320,6 +322,19 @@ qint64 CustomerStore::getUserLotteryByPhone(const QString& phone) {
     return jsonnum::intOr(lottery, 0);
 }
 
+CustomerStore::ClubCreditTake CustomerStore::checkClubCreditTake(const QString& phone,
+                                                                 qint64 amount) {
+    ClubCreditTake take;
+    take.asked = amount;
+    bool ok = false;
+    const QVariant credit =
+        _db.selectValue(QStringLiteral("SELECT lottery FROM StoreUsers WHERE phone = ? LIMIT 1"),
+                        {phone.trimmed()}, &ok);
+    take.read = ok;
+    take.credit = ok ? jsonnum::intOr(credit, 0) : 0;
+    return take;
+}
+
 bool CustomerStore::spendUserLottery(const QString& phone, qint64 amount) {
     if (amount <= 0 || phone.trimmed().isEmpty()) {
         return true;
@@ -451,6 +466,44 @@ ReadResult<QList<QVariantMap>> readUserDebtInvoices(QSqlDatabase connection, con
 }
 
 }  // namespace
+
+CustomerStore::BalanceTake CustomerStore::readBalanceTake(QSqlDatabase connection,
+                                                          const QString& phone,
+                                                          const BalancePayment& payment) {
+    BalanceTake take;
+    const ReadResult<QList<QVariantMap>> open = readUserDebtInvoices(connection, phone);
+    if (!open.ok) {
+        return take;
+    }
+    take.read = true;
+    take.openSales = open.value;
+    money::Total owed;
+    QSet<qint64> openIds;
+    for (const QVariantMap& row : open.value) {
+        owed.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
+        openIds.insert(jsonnum::intOr(row.value(QStringLiteral("id"))));
+    }
+    take.owed = owed.value();
+    take.amountFits = payment.amount >= 0 && payment.amount <= take.owed;
+    for (const qint64 id : payment.settled) {
+        if (!openIds.contains(id)) {
+            take.closed.append(id);
+        }
+    }
+    return take;
+}
+
+CustomerStore::BalanceTake CustomerStore::checkBalanceTake(const QString& phone,
+                                                           const BalancePayment& payment) {
+    return readBalanceTake(_db.database(), phone, payment);
+}
+
+QFuture<ReadResult<CustomerStore::BalanceTake>> CustomerStore::checkBalanceTakeAsync(
+    const QString& phone, const BalancePayment& payment) {
+    return dbrecords::readOnWorker(_db, [phone, payment](QSqlDatabase connection) {
+        return ReadResult<BalanceTake>::success(readBalanceTake(connection, phone, payment));
+    });
+}
 
 QList<QVariantMap> CustomerStore::getUserDebtInvoices(const QString& phone) {
     return readUserDebtInvoices(_db.database(), phone).value;

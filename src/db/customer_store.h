@@ -7,6 +7,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariantMap>
 
@@ -56,6 +57,19 @@ public:
     QList<QVariantMap> getUsersByProductId(qint64 productId, int limit);
     QFuture<ReadResult<QList<QVariantMap>>> getUsersByProductIdAsync(qint64 productId, int limit);
     qint64 getUserLotteryByPhone(const QString& phone);
+
+    // ---- The customer's club credit: the one bound on spending it ----
+    // A club discount of `amount` taken from the credit of the customer of `phone` as stored now:
+    // it fits when it is no amount (0 or less) or no more than that credit. Every action that
+    // spends club credit asks this when the person acts, and the device's own write of a sale
+    // asks it inside that write's transaction.
+    struct ClubCreditTake {
+        bool read = false;  // false: the credit could not be read; nothing may be spent
+        qint64 credit = 0;  // the credit stored now (0 for no such customer)
+        qint64 asked = 0;
+        bool fits() const { return read && (asked <= 0 || asked <= credit); }
+    };
+    ClubCreditTake checkClubCreditTake(const QString& phone, qint64 amount);
     // Takes a club discount used in a sale off the customer's credit (never below 0); nothing for
     // no amount or a phone no customer has.
     [[nodiscard]] bool spendUserLottery(const QString& phone, qint64 amount);
@@ -75,6 +89,30 @@ public:
     void getAllInvoicesWithDebtByPhone(
         const QString& phone, const std::function<bool(const QList<QVariantMap>&)>& onBatch);
     QList<QVariantMap> getUserDebtInvoices(const QString& phone);
+
+    // ---- The customer's balance: the one bound on paying against it ----
+    // A payment against the credit sales of `phone` as they are stored now: an amount spread
+    // over them (a payment document) must be no more than what they still owe together; a
+    // settlement of chosen sales needs each of them still open. Every action that pays against
+    // a customer's balance asks this when the person acts, on the rows it then spreads or sends.
+    struct BalancePayment {
+        qint64 amount = 0;      // an amount to spread (0: none)
+        QList<qint64> settled;  // sales to settle in full (none: no settlement)
+    };
+    struct BalanceTake {
+        bool read = false;             // false: the sales could not be read; nothing may go
+        QList<QVariantMap> openSales;  // the phone's open credit sales, newest id first
+        qint64 owed = 0;               // what they still owe together
+        bool amountFits = false;       // the amount is within `owed`
+        QList<qint64> closed;          // settled sales no longer open as stored now
+        bool fits() const { return read && amountFits && closed.isEmpty(); }
+    };
+    static BalanceTake readBalanceTake(QSqlDatabase connection, const QString& phone,
+                                       const BalancePayment& payment);
+    BalanceTake checkBalanceTake(const QString& phone, const BalancePayment& payment);
+    // On a worker connection (not ok: the connection could not open).
+    QFuture<ReadResult<BalanceTake>> checkBalanceTakeAsync(const QString& phone,
+                                                           const BalancePayment& payment);
     // The same on a worker connection: the debts screen's payment total and spreading read it.
     QFuture<ReadResult<QList<QVariantMap>>> getUserDebtInvoicesAsync(const QString& phone);
     // Customers whose lower-case name, phone or id holds `text` (as itself, no wildcards), at

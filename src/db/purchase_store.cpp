@@ -54,6 +54,18 @@ bool PurchaseStore::updateCheckIsPassed(qint64 id) {
                     {StoreCheck::kPaid, id});
 }
 
+PurchaseStore::SupplierDebtTake PurchaseStore::checkSupplierPayment(qint64 checkId) {
+    SupplierDebtTake take;
+    bool ok = false;
+    const std::optional<QVariantMap> row = _db.selectFirst(
+        QStringLiteral("SELECT isPassed FROM StoreCheck WHERE id = ? LIMIT 1"), {checkId}, &ok);
+    take.read = ok;
+    take.found = ok && row.has_value();
+    take.isPassed =
+        take.found ? jsonnum::intOr(row->value(QStringLiteral("isPassed")), 0) : StoreCheck::kNone;
+    return take;
+}
+
 bool PurchaseStore::deleteStoreCheck(qint64 id) {
     return _db.exec(QStringLiteral("DELETE FROM StoreCheck WHERE id = ?"), {id});
 }

@@ -26,6 +26,19 @@ public:
                                             qint64 price, qint64 storeProviderId);
     [[nodiscard]] bool updateCheckLogs(qint64 id, const QString& allLogs);
     [[nodiscard]] bool updateCheckIsPassed(qint64 id);
+
+    // ---- A supplier's balance: the one bound on paying a purchase's debt or cheque ----
+    // The purchase `checkId` as stored now: a payment fits only while it is stored open (not
+    // paid meanwhile on another device, not deleted, and one that has a debt or cheque at
+    // all). Every action that pays a supplier's debt asks this when the person acts, and the
+    // device's own write of a cheque's state asks it inside that write's transaction.
+    struct SupplierDebtTake {
+        bool read = false;   // false: the purchase could not be read; nothing may go
+        bool found = false;  // the purchase is stored
+        qint64 isPassed = StoreCheck::kNone;
+        bool fits() const { return read && found && isPassed == StoreCheck::kOpen; }
+    };
+    SupplierDebtTake checkSupplierPayment(qint64 checkId);
     [[nodiscard]] bool deleteStoreCheck(qint64 id);
     std::optional<StoreCheck> getStoreCheckById(qint64 id);
     QList<StoreCheck> getAllStoreChecks();

@@ -8,6 +8,7 @@
 #include "bus/store_reset.h"
 #include "constants.h"
 #include "models/sale_customer_id.h"
+#include "db/customer_store.h"
 #include "db/db.h"
 #include "db/product_store.h"
 #include "db/queue_number_store.h"
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "providers/connecting_state.h"
 #include "providers/statistics_provider.h"
+#include "services/balance_messages.h"
 #include "services/card_reader.h"
 #include "services/counter_print_handoff.h"
 #include "services/counter_sale_records.h"
@@ -131,8 +133,16 @@ std::optional<std::pair<QString, int>> CounterSale::_check(const QString& phone)
     if (credit && _counter.cashPaid() > afterDiscounts) {
         return std::pair{cartmessage::cashAboveTotal(), 4};
     }
-    if (money::Total(_counter.off()).add(_counter.clubOff()).value() > _counter.totalPrice()) {
+    if (!money::saleDiscounts(_counter.totalPrice(), _counter.off(), _counter.clubOff()).fits) {
         return std::pair{cartmessage::discountAboveTotal(), 2};
+    }
+    // The club credit as stored now: another device may have spent it since it was offered.
+    const CustomerStore::ClubCreditTake club =
+        CustomerStore(db).checkClubCreditTake(phone, _counter.clubOff());
+    if (!club.fits()) {
+        return std::pair{club.read ? balancemessage::clubCreditAbove(club.credit)
+                                   : balancemessage::balanceUnread(),
+                         3};
     }
     return std::nullopt;
 }

@@ -56,6 +56,20 @@ CounterSaleRecords::Stored CounterSaleRecords::storeOffline(const CounterSentSal
             stored.failure = db.lastError();
             return false;
         }
+        // The sale's one payable rule, and the club credit as stored now, inside this write:
+        // a sale whose discounts pass its total, or that spends credit another device has
+        // spent meanwhile, is not stored.
+        if (!money::saleDiscounts(sale.total, row.off, row.clubOff).fits) {
+            stored.failure = QStringLiteral("discounts above the sale's total");
+            return false;
+        }
+        const CustomerStore::ClubCreditTake club =
+            CustomerStore(db).checkClubCreditTake(row.phone, row.clubOff);
+        if (!club.fits()) {
+            stored.failure = club.read ? QStringLiteral("club discount above the stored credit")
+                                       : db.lastError();
+            return false;
+        }
         // The club discount is spent with the sale that takes it, so it is not offered again.
         if (!SaleInvoiceStore(db).insertStoreMainInvoice(row) ||
             !CustomerStore(db).spendUserLottery(row.phone, row.clubOff)) {

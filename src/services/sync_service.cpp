@@ -1,7 +1,9 @@
 #include "services/sync_service.h"
 
 #include "bus/store_reset.h"
+#include "models/debt_rules.h"
 #include "util/json_number.h"
+#include "util/money.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -199,16 +201,26 @@ void SyncService::_sendNext() {
 
 QString SyncService::uploadMessage(const QVariantMap& invoice, const QString& customerName,
                                    const QString& deviceId) {
+    // The sale's one payable rule: no more discount goes out than its lines' total leaves
+    // (and so no more club credit is spent than the sale used), whatever the stored row says.
+    // Lines that cannot be read leave the discounts as stored (the server refuses such a sale).
+    const qint64 storedOff = jsonnum::intOr(invoice.value(QStringLiteral("off")));
+    const qint64 storedClubOff = jsonnum::intOr(invoice.value(QStringLiteral("clubOff")));
+    const std::optional<qint64> linesTotal =
+        debtrules::netTotal(invoice.value(QStringLiteral("allOrders")).toString());
+    const money::SaleDiscounts discounts =
+        linesTotal ? money::saleDiscounts(*linesTotal, storedOff, storedClubOff)
+                   : money::SaleDiscounts{storedOff, storedClubOff, true};
     const QList<std::pair<QString, QJsonValue>> fields = {
         {QStringLiteral("user"), invoice.value(QStringLiteral("phone")).toString()},
         {QStringLiteral("userName"), customerName},
         {QStringLiteral("name"), customerName},
         {QStringLiteral("activeSMS"), false},
         {QStringLiteral("allOrders"), invoice.value(QStringLiteral("allOrders")).toString()},
-        {QStringLiteral("off"), jsonnum::intOr(invoice.value(QStringLiteral("off")))},
+        {QStringLiteral("off"), discounts.invoiceOff},
         {QStringLiteral("debt"), jsonnum::intOr(invoice.value(QStringLiteral("debt")))},
         {QStringLiteral("hasDept"), flag(invoice.value(QStringLiteral("hasDebt")))},
-        {QStringLiteral("clubOff"), jsonnum::intOr(invoice.value(QStringLiteral("clubOff")))},
+        {QStringLiteral("clubOff"), discounts.clubOff},
         {QStringLiteral("deviceId"), deviceId},
         {QStringLiteral("deviceCode"), invoice.value(QStringLiteral("deviceCode")).toString()},
         {QStringLiteral("seqId"), jsonnum::intOr(invoice.value(QStringLiteral("seqId")))},

@@ -91,6 +91,15 @@ Toman payable(Toman linesTotal, Toman invoiceOff, Toman clubOff, bool credit, To
     return std::max<Toman>(left.value(), 0);
 }
 
+SaleDiscounts saleDiscounts(Toman linesTotal, Toman invoiceOff, Toman clubOff) {
+    const Toman total = std::max<Toman>(linesTotal, 0);
+    SaleDiscounts used;
+    used.fits = invoiceOff >= 0 && clubOff >= 0 && Total(invoiceOff).add(clubOff).value() <= total;
+    used.invoiceOff = std::clamp<Toman>(invoiceOff, 0, total);
+    used.clubOff = std::clamp<Toman>(clubOff, 0, total - used.invoiceOff);
+    return used;
+}
+
 Toman whole(double amount, Rounding rule) {
     if (std::isnan(amount)) {
         return 0;

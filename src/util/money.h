@@ -62,6 +62,19 @@ bool fitsToman(double amount);
 // a credit sale, less the cash part paid now (on credit that is what stays owed). Never below 0.
 Toman payable(Toman linesTotal, Toman invoiceOff, Toman clubOff, bool credit, Toman cashPart);
 
+// A sale's invoice and club discounts against its lines' total, the one rule every sale path
+// keeps (the counter, the table checkout, the invoice edit, an offline sale and its upload):
+// they fit when neither is below 0 and together they are no more than the total, so what is
+// paid is never below 0. `invoiceOff` and `clubOff` are the parts a sale can use of them: the
+// invoice discount within the total, the club discount within what that leaves (no more club
+// credit is spent than the sale used).
+struct SaleDiscounts {
+    Toman invoiceOff = 0;
+    Toman clubOff = 0;
+    bool fits = false;
+};
+SaleDiscounts saleDiscounts(Toman linesTotal, Toman invoiceOff, Toman clubOff);
+
 // A real amount made whole by the rule; NaN gives 0, beyond 64 bits gives the nearest bound.
 Toman whole(double amount, Rounding rule = Rounding::HalfAwayFromZero);
 

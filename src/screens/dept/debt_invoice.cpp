@@ -144,6 +144,7 @@ DebtInvoice::DebtInvoice(DB& db, Ports ports, QWidget* parent)
 
 void DebtInvoice::_followStore() {
     _loadDebtors();
+    _followPaymentTotal();
     // A settlement or a payment of this screen waiting for its answer reloads on that answer.
     if (_shownPhone.isEmpty() || _settling || _paySending) {
         return;

@@ -19,6 +19,7 @@
 class CustomModalBottomSheet;
 class CustomerLedger;
 class DB;
+class DebtPaymentSheet;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -110,6 +111,10 @@ private:
     // Reads the customer's open sales again, `pages` pages of them, marking those in `marked`.
     void _readCustomer(const QString& phone, int pages, const QSet<qint64>& marked);
     void _followStore();
+    // Gives an open payment sheet what the customer owes as stored now.
+    void _followPaymentTotal();
+    // Sends the settlement of `ids` once the store says each is still open.
+    void _sendSettlement(const QList<qint64>& ids);
     void _loadTransactions();
     void _recomputeMarked();
     void _rebuildCards();
@@ -140,6 +145,8 @@ private:
     QList<qint64> _settleIds;
     bool _paySending = false;
     qint64 _paymentTotal = 0;
+    // The payment sheet while it is open: it shows what the customer owes as stored now.
+    QPointer<DebtPaymentSheet> _paymentSheet;
     quint64 _generation = 0;
     QList<StoreUser> _hits;
 

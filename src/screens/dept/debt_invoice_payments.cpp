@@ -13,6 +13,7 @@
 #include "providers/access_gate.h"
 #include "screens/dept/approve_debt_pay.h"
 #include "screens/dept/debt_payment_sheet.h"
+#include "services/balance_messages.h"
 #include "util/amount_bounds.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -58,17 +59,42 @@ void DebtInvoice::settleMarked() {
             self->_settling = true;
             self->_settleIds = ids;
             self->_refresh();
+            self->_sendSettlement(ids);
+        },
+        options);
+}
+
+void DebtInvoice::_sendSettlement(const QList<qint64>& ids) {
+    // Each marked sale must still be open as stored now: one settled or paid meanwhile on
+    // another device is not settled twice.
+    workerresult::onResult(
+        this, CustomerStore(_db).checkBalanceTakeAsync(_shownPhone, {0, ids}),
+        [this, ids](const ReadResult<CustomerStore::BalanceTake>& read) {
+            const CustomerStore::BalanceTake take =
+                read.ok ? read.value : CustomerStore::BalanceTake{};
+            if (!take.fits()) {
+                _settling = false;
+                _settleIds.clear();
+                _refresh();
+                showError(this,
+                          take.read ? balancemessage::settledMeanwhile()
+                                    : balancemessage::balanceUnread(),
+                          4);
+                if (take.read) {
+                    _reloadShown();
+                }
+                return;
+            }
             try {
                 constants::newService().invoke(
                     busevent::sendMessage,
                     {{QStringLiteral("message"), debtrules::settlementMessage(ids)}});
             } catch (const std::exception& error) {
-                self->_settling = false;
-                self->_refresh();
-                showError(self, QString::fromUtf8(error.what()), 3);
+                _settling = false;
+                _refresh();
+                showError(this, QString::fromUtf8(error.what()), 3);
             }
-        },
-        options);
+        });
 }
 
 void DebtInvoice::_onSettled(const QVariantMap& data) {
@@ -101,24 +127,23 @@ void DebtInvoice::openPayment() {
     }
     const quint64 generation = _generation;
     workerresult::onResult(
-        this, CustomerStore(_db).getUserDebtInvoicesAsync(_shownPhone),
-        [this, generation](const ReadResult<QList<QVariantMap>>& read) {
+        this, CustomerStore(_db).checkBalanceTakeAsync(_shownPhone, {}),
+        [this, generation](const ReadResult<CustomerStore::BalanceTake>& read) {
+            const CustomerStore::BalanceTake take =
+                read.ok ? read.value : CustomerStore::BalanceTake{};
             if (generation != _generation) {
                 return;  // another customer was shown meanwhile
             }
-            if (!read.ok) {
-                showError(this, read.error, 3);
+            if (!take.read) {
+                showError(this, balancemessage::balanceUnread(), 3);
                 return;
             }
-            money::Total total;
-            for (const QVariantMap& row : read.value) {
-                total.add(std::max<qint64>(0, debtrules::owedOfRow(row).value_or(0)));
-            }
-            _paymentTotal = total.value();
+            _paymentTotal = take.owed;
             _refresh();
-            auto* sheet = new DebtPaymentSheet(total.value(), [self = QPointer<DebtInvoice>(this)] {
+            auto* sheet = new DebtPaymentSheet(take.owed, [self = QPointer<DebtInvoice>(this)] {
                 return self && self->_paySending;
             });
+            _paymentSheet = sheet;
             BottomSheetOptions options;
             options.height = window()->height() * 0.6;
             QPointer<DebtInvoice> self(this);
@@ -138,6 +163,26 @@ void DebtInvoice::openPayment() {
         });
 }
 
+void DebtInvoice::_followPaymentTotal() {
+    if (!_paymentSheet || _shownPhone.isEmpty()) {
+        return;
+    }
+    const quint64 generation = _generation;
+    workerresult::onResult(this, CustomerStore(_db).checkBalanceTakeAsync(_shownPhone, {}),
+                           [this, generation](const ReadResult<CustomerStore::BalanceTake>& read) {
+                               const CustomerStore::BalanceTake take =
+                                   read.ok ? read.value : CustomerStore::BalanceTake{};
+                               if (generation != _generation || !take.read) {
+                                   return;
+                               }
+                               _paymentTotal = take.owed;
+                               if (_paymentSheet) {
+                                   _paymentSheet->setTotal(take.owed);
+                               }
+                               _refresh();
+                           });
+}
+
 void DebtInvoice::sendPayment(const QString& amount, const QString& description) {
     if (_paySending || _shownPhone.isEmpty()) {
         return;
@@ -154,31 +199,43 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
     _paySending = true;
     _refresh();
     const QString phone = _shownPhone;
-    workerresult::onResult(
-        this, CustomerStore(_db).getUserDebtInvoicesAsync(phone),
-        [this, phone, amount, description](const ReadResult<QList<QVariantMap>>& read) {
-            if (!read.ok) {
-                _paySending = false;
-                _refresh();
-                showError(this, read.error, 3);
-                return;
-            }
-            const QList<debtrules::PaymentEntry> entries =
-                debtrules::spreadPayment(read.value, asciiWholeNumber(amount).value_or(0));
-            const QString deviceId = _ports.deviceId();
-            try {
-                constants::newService().invoke(
-                    busevent::sendMessage, {{QStringLiteral("message"),
-                                             debtrules::paymentDocumentMessage(
-                                                 deviceId, amount, entries, phone, description)},
-                                            {QStringLiteral("deviceId"), deviceId}});
-                emit paymentSent();
-            } catch (const std::exception& error) {
-                _paySending = false;
-                _refresh();
-                showError(this, QString::fromUtf8(error.what()), 3);
-            }
-        });
+    const qint64 paid = asciiWholeNumber(amount).value_or(0);
+    // The bound is what the customer owes as stored now, read as the person acts: a payment
+    // made meanwhile on another device counts.
+    workerresult::onResult(this, CustomerStore(_db).checkBalanceTakeAsync(phone, {paid, {}}),
+                           [this, phone, amount, paid,
+                            description](const ReadResult<CustomerStore::BalanceTake>& read) {
+                               const CustomerStore::BalanceTake take =
+                                   read.ok ? read.value : CustomerStore::BalanceTake{};
+                               if (!take.read || !take.amountFits) {
+                                   _paySending = false;
+                                   if (take.read) {
+                                       _paymentTotal = take.owed;
+                                   }
+                                   _refresh();
+                                   showError(this,
+                                             take.read ? balancemessage::paymentAboveDebt()
+                                                       : balancemessage::balanceUnread(),
+                                             3);
+                                   return;
+                               }
+                               const QList<debtrules::PaymentEntry> entries =
+                                   debtrules::spreadPayment(take.openSales, paid);
+                               const QString deviceId = _ports.deviceId();
+                               try {
+                                   constants::newService().invoke(
+                                       busevent::sendMessage,
+                                       {{QStringLiteral("message"),
+                                         debtrules::paymentDocumentMessage(
+                                             deviceId, amount, entries, phone, description)},
+                                        {QStringLiteral("deviceId"), deviceId}});
+                                   emit paymentSent();
+                               } catch (const std::exception& error) {
+                                   _paySending = false;
+                                   _refresh();
+                                   showError(this, QString::fromUtf8(error.what()), 3);
+                               }
+                           });
 }
 
 void DebtInvoice::_onPaymentApproved() {

@@ -1,5 +1,6 @@
 #include "screens/dept/debt_payment_sheet.h"
 
+#include "services/balance_messages.h"
 #include "components/number_entry.h"
 
 #include "components/custom_modal_bottom_sheet.h"
@@ -93,12 +94,26 @@ QString DebtPaymentSheet::remainderText() const {
 void DebtPaymentSheet::_onAmountEdited() {
     // The number entry refuses letters and figures beyond the largest amount as they are typed.
     _amountValue = qint64(NumberEntry::value(_amount).value_or(0));
-    if (_total < _amountValue) {
-        _amount->setText(QStringLiteral("0"));
-        _amount->setCursorPosition(1);
-        _amountValue = 0;
-        showError(this, QStringLiteral("مبلغ پرداخت شده نمی تواند بیشتر از کل بدهی باشد"), 2);
+    _holdAboveTotal();
+    _refresh();
+}
+
+bool DebtPaymentSheet::_holdAboveTotal() {
+    if (_amountValue <= _total) {
+        return false;
     }
+    // What was typed stays in the field, refused: no payment goes until the person edits it.
+    NumberEntry::hold(_amount, balancemessage::paymentAboveDebt());
+    showError(this, balancemessage::paymentAboveDebt(), 2);
+    return true;
+}
+
+void DebtPaymentSheet::setTotal(qint64 total) {
+    if (total == _total) {
+        return;
+    }
+    _total = total;
+    _holdAboveTotal();
     _refresh();
 }
 

@@ -23,11 +23,18 @@ public:
     qint64 amount() const { return _amountValue; }
     QString summaryText() const;
     QString remainderText() const;
+    qint64 total() const { return _total; }
+
+    // What the customer owes as stored now (a payment made meanwhile on another device): the
+    // sheet shows it, and an amount above it is held with the refusal.
+    void setTotal(qint64 total);
 
     void submit();
 
 private:
     void _onAmountEdited();
+    // Holds the amount field with the refusal when the amount is above the total.
+    bool _holdAboveTotal();
     void _refresh();
 
     qint64 _total;

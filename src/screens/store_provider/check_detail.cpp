@@ -1,5 +1,7 @@
 #include "screens/store_provider/check_detail.h"
 
+#include "services/balance_messages.h"
+
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
@@ -332,6 +334,20 @@ void CheckDetail::pressPay() {
                 self->_paying = false;
                 showError(self, QStringLiteral("ارتباط با سرور قطع می‌باشد"),
                           3);
+                return;
+            }
+            // The debt as stored now: paid (or deleted) meanwhile on another device, it is
+            // not paid twice, and the sheet shows it as it is stored.
+            const PurchaseStore::SupplierDebtTake take =
+                PurchaseStore(self->_db).checkSupplierPayment(self->_checkId);
+            if (!take.fits()) {
+                showError(self,
+                          take.read ? balancemessage::purchasePaidMeanwhile()
+                                    : balancemessage::balanceUnread(),
+                          3);
+                if (take.read) {
+                    self->getData();
+                }
                 return;
             }
             self->_paying = true;

@@ -147,7 +147,24 @@ Cart::Entry EditInvoiceCart::plus(int index) {
 }
 
 Cart::Entry EditInvoiceCart::minus(int index) {
-    return _cart.minus(index);
+    if (index < 0 || index >= _cart.lines().size()) {
+        return _cart.minus(index);
+    }
+    StoreProducts& line = _cart.lines()[index];
+    // With the stock below zero (sold meanwhile beyond what was left) the cart's bound is 0 and
+    // would take the whole line to 0: the step goes down by one instead, with the line's own
+    // quantity as its bound, and the stock left shown gains what the step gave back. The
+    // submit still refuses a line above the stock.
+    if (line.pCount + line.pSaleCount > 0) {
+        return _cart.minus(index);
+    }
+    const double left = line.pCount;
+    const double before = line.pSaleCount;
+    line.pCount = 0;
+    const Cart::Entry entry = _cart.minus(index);
+    StoreProducts& after = _cart.lines()[index];
+    after.pCount = left + (before - after.pSaleCount);
+    return entry;
 }
 
 Cart::Entry EditInvoiceCart::setWeightText(int index, const QString& text) {
@@ -198,7 +215,7 @@ void EditInvoiceCart::calculate() {
     _cart.calculate();
 }
 
-std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) const {
+std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders, qint64 clubOff) const {
     if (_cart.lines().isEmpty()) {
         return emptyCartText;
     }
@@ -230,7 +247,7 @@ std::optional<QString> EditInvoiceCart::refusal(const QString& storedOrders) con
     if (credit() && cashPaid() > sumPrice()) {
         return cashAboveSumText;
     }
-    if (invoiceOff() > sumPrice()) {
+    if (!money::saleDiscounts(sumPrice(), invoiceOff(), clubOff).fits) {
         return offAboveSumText;
     }
     return std::nullopt;

@@ -52,6 +52,8 @@ public:
     // The lines' quantities, each through the cart's one entry (the line is held with the
     // refusal or the bound it came to, if any).
     Cart::Entry plus(int index);
+    // With the stock below zero (sold meanwhile beyond what was left) a step down takes the
+    // line down by its step, not to 0; otherwise a line above the stock comes down to it.
     Cart::Entry minus(int index);
     // A weight line's typed weight: the text stays as typed.
     Cart::Entry setWeightText(int index, const QString& text);
@@ -70,8 +72,10 @@ public:
     // Recomputes each line's amount and the totals.
     void calculate();
 
-    // The first reason the submit is refused (the checks' fixed order), or nothing.
-    std::optional<QString> refusal(const QString& storedOrders) const;
+    // The first reason the submit is refused (the checks' fixed order), or nothing. `clubOff`
+    // is the sale's own club discount, which the edit keeps: with the invoice discount it must
+    // stay within the lines' total (the sale's one payable rule).
+    std::optional<QString> refusal(const QString& storedOrders, qint64 clubOff = 0) const;
     // The "editMainOrder" message, keys in their wire order.
     QString message(qint64 invoiceId, qint64 clubOff) const;
     bool linesUsePastPrice(const StoreProducts& line) const { return _cart.onPastPrice(line); }

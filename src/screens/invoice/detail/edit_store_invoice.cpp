@@ -29,6 +29,7 @@
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/amount_bounds.h"
+#include "util/json_number.h"
 #include "util/money_text.h"
 #include "util/number_to_words.h"
 #include "components/number_entry.h"
@@ -185,7 +186,31 @@ EditStoreInvoice::EditStoreInvoice(DB& db, const StoreMainInvoice& invoice,
     _deleteSubscription =
         _services.busOrShared().on(busevent::approvedDeleteMainStoreInvoice,
                                    [this](const QVariantMap& data) { _onDeleted(data); });
+    // The lines show the stock as stored now, a sale on another device included.
+    _stockSubscription = _services.busOrShared().on(
+        busevent::changeProductCount, [this](const QVariantMap& data) { _followStock(data); },
+        this);
     getData();
+}
+
+bool EditStoreInvoice::_readStockNow() {
+    return _cart.takeStockNow(
+        [&db = _db](qint64 id, bool* read) { return ProductStore(db).getProductCount(id, read); });
+}
+
+void EditStoreInvoice::_followStock(const QVariantMap& data) {
+    if (_closed || _isLoading) {
+        return;
+    }
+    const std::optional<qint64> productId =
+        jsonnum::readWhole(data.value(QStringLiteral("productId")));
+    const bool shown = std::any_of(_cart.lines().cbegin(), _cart.lines().cend(),
+                                   [&](const StoreProducts& line) { return line.id == productId; });
+    if (!shown) {
+        return;
+    }
+    _readStockNow();
+    _rebuildLines();
 }
 
 void EditStoreInvoice::getData() {
@@ -320,13 +345,15 @@ void EditStoreInvoice::submit() {
     }
     // The stock as stored now, not as it was when the sheet opened: a sale made meanwhile on
     // another device counts.
-    if (!_cart.takeStockNow([&db = _db](qint64 id, bool* read) {
-            return ProductStore(db).getProductCount(id, read);
-        })) {
+    const bool stockRead = _readStockNow();
+    // The lines show the stock they were checked against, refused or not.
+    _rebuildLines();
+    if (!stockRead) {
         _notify(MessageType::error, cartmessage::stockUnread(), 3);
         return;
     }
-    if (const std::optional<QString> refused = _cart.refusal(_invoice.allOrders)) {
+    if (const std::optional<QString> refused =
+            _cart.refusal(_invoice.allOrders, _invoice.clubOff)) {
         _notify(MessageType::error, *refused, 4);
         return;
     }

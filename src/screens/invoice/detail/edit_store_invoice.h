@@ -58,6 +58,10 @@ private:
     // The sale was deleted (here or on another device): nothing is left to edit.
     void _onDeleted(const QVariantMap& data);
     void _closeAsDeleted(bool tell);
+    // Gives the lines the stock stored now; false when one could not be read.
+    bool _readStockNow();
+    // A product's stock changed (a broadcast, a sale here): its line shows the stored figure.
+    void _followStock(const QVariantMap& data);
     void _notify(MessageType type, const QString& text, int seconds);
     // An amount field's text beyond the largest amount: refused with a message and the field
     // set back to `kept`. True when it was refused.
@@ -74,6 +78,7 @@ private:
     bool _closed = false;
     BusSubscription _approveSubscription;
     BusSubscription _deleteSubscription;
+    BusSubscription _stockSubscription;
     QList<StoreProducts> _suggestions;
     // The discount's and the cash part's holds (the lines keep their own).
     std::optional<QString> _offHold;

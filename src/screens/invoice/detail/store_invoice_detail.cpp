@@ -22,6 +22,7 @@
 #include "providers/access_gate.h"
 #include "providers/connecting_state.h"
 #include "screens/invoice/detail/approve_store_invoice_payment.h"
+#include "services/balance_messages.h"
 #include "screens/invoice/detail/edit_store_invoice.h"
 #include "screens/invoice/detail/invoice_detail_print.h"
 #include "screens/invoice/detail/invoice_detail_sections.h"
@@ -440,6 +441,17 @@ void StoreInvoiceDetail::payDebt() {
                 return;
             }
             if (self->_refusedAsDeleted()) {
+                return;
+            }
+            // The sale must still be owed as stored now: settled or paid off meanwhile on
+            // another device, it is not settled twice.
+            const CustomerStore::BalanceTake take = CustomerStore(self->_db).checkBalanceTake(
+                self->_input.phone, {0, {self->_input.id}});
+            if (!take.fits()) {
+                self->_notify(MessageType::error,
+                              take.read ? balancemessage::settledMeanwhile()
+                                        : balancemessage::balanceUnread(),
+                              4);
                 return;
             }
             self->_isPaying = true;

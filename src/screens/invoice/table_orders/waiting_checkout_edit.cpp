@@ -56,6 +56,13 @@ void WaitingInvoicePayment::editOrder() {
         _refresh();
         return;
     }
+    // The stock as stored when the person acts, as «ثبت نهایی» reads it: a sale made meanwhile
+    // on another device counts, and the lines show it.
+    if (!_withinStockNow()) {
+        _isEditing = false;
+        _refresh();
+        return;
+    }
     if (!_services.online()) {
         _notify(MessageType::error, checkoutpayment::noLinkText(), 2);
         _isEditing = false;

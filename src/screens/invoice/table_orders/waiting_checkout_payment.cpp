@@ -5,15 +5,18 @@
 
 #include "components/show_message.h"
 #include "constants.h"
+#include "db/customer_store.h"
 #include "db/db.h"
 #include "db/sale_invoice_store.h"
 #include "platform/clock.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
+#include "services/balance_messages.h"
 #include "services/card_reader.h"
 #include "services/cart.h"
 #include "services/table_cart.h"
 #include "util/date_text.h"
 #include "util/json_number.h"
+#include "util/money.h"
 #include "util/ordered_json.h"
 
 namespace {
@@ -54,7 +57,8 @@ std::optional<QString> refusal(const TableCart& cart, const QString& phone) {
     if (cart.hasDept() && double(cart.cashPaid()) > cart.sumPrice()) {
         return cartmessage::cashAboveTotal();
     }
-    if (double(cart.invoiceOff()) > cart.sumPrice()) {
+    // The counter's rule: the invoice and club discounts together within the lines' total.
+    if (!money::saleDiscounts(cart.sumPrice(), cart.invoiceOff(), cart.clubOff()).fits) {
         return cartmessage::discountAboveTotal();
     }
     return std::nullopt;
@@ -200,11 +204,37 @@ bool WaitingInvoicePayment::_paymentFits(const QString& phone) {
         _notify(MessageType::error, *refused, 3);
         return false;
     }
+    // The club credit as stored now: another device may have spent it since it was offered.
+    const CustomerStore::ClubCreditTake club =
+        CustomerStore(_db).checkClubCreditTake(phone, _cart.clubOff());
+    if (!club.fits()) {
+        if (club.read) {
+            // The discount shown follows the credit left, for the person to see and send again.
+            _cart.setClubOff(club.credit);
+            calculateInvoice();
+        }
+        _notify(MessageType::error,
+                club.read ? balancemessage::clubCreditAbove(club.credit)
+                          : balancemessage::balanceUnread(),
+                3);
+        return false;
+    }
     return true;
 }
 
 void WaitingInvoicePayment::_onRejected(const QVariantMap& data) {
     if (_closed || !_isSubmitting) {
+        return;
+    }
+    // The server's refusal of this sheet's sale (an order it no longer holds: sold or deleted
+    // on another device). A refusal under a pay id is a counter sale's, and one naming another
+    // order is another sheet's.
+    if (!data.value(QStringLiteral("payId")).toString().isEmpty()) {
+        return;
+    }
+    if (const std::optional<qint64> order =
+            jsonnum::readWhole(data.value(QStringLiteral("waitingInvoiceId")));
+        order && *order != _invoiceId) {
         return;
     }
     const QString text = data.value(QStringLiteral("newMessage")).toString();
