@@ -6,7 +6,11 @@
 // and the memory kept after leaving them. Run with
 // --benchmark_repetitions for medians; Google Benchmark prints the machine's load.
 #include "support/bench_main.h"
+#include "bus/bus_events.h"
 #include "db/account_store.h"
+#include "link/broadcast_handler.h"
+#include "link/db_link_database.h"
+#include "link/desktop_service_adapter.h"
 #include "db/db.h"
 #include "platform/clock.h"
 #include "screens/analytics/analytics_dashboard_screen.h"
@@ -28,6 +32,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace {
 
@@ -341,6 +346,192 @@ void BM_MemoryAfterLeaving(benchmark::State& state) {
 }
 // Two rounds: the first also loads what any first page loads (fonts, styles); the second is kept.
 BENCHMARK(BM_MemoryAfterLeaving)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+double median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Raw SQLite: a range's count, what came in and its cost from the stored per-invoice sums along
+// their day index.
+double rawRangeMs(const QDate& first, const QDate& last) {
+    QElapsedTimer clock;
+    clock.start();
+    DB::withWorkerConnection(DB::instance().filePath(), [&](QSqlDatabase& connection) {
+        QSqlQuery query(connection);
+        query.prepare(
+            QStringLiteral("SELECT COUNT(*), SUM(netPrice), SUM(productionCost) FROM SoldInvoices "
+                           "WHERE day >= ? AND day <= ?"));
+        query.addBindValue(first.toJulianDay());
+        query.addBindValue(last.toJulianDay());
+        query.exec();
+        query.next();
+        benchmark::DoNotOptimize(query.value(0));
+    });
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// A custom range of the profit-and-loss page chosen (state.range(0) years ending on the last
+// sale day; 0: the whole store), then a sale and the page's quiet reload: how long until each is
+// shown, the longest UI turn, beside raw SQLite summing the range's stored per-invoice sums.
+void BM_ProfitLossCustomRange(benchmark::State& state) {
+    if (!openStore()) {
+        return state.SkipWithError("store");
+    }
+    wholePeriodReadMs();  // the book made (with its days) as at the program's start
+    const QDate last = StoreGenerator::lastSaleDay();
+    const QDate first =
+        state.range(0) > 0 ? last.addYears(-int(state.range(0))).addDays(1) : last.addYears(-30);
+    ProfitLossDashboardScreen page(DB::instance());
+    page.resize(1200, 800);
+    page.show();
+    double ignored = 0;
+    turnUntil([&] { return !page.isLoading(); }, &ignored);
+    double longestMs = 0;
+    double shownMs = 0;
+    double afterSaleMs = 0;
+    qint64 invoices = 0;
+    for (auto _ : state) {
+        page.selectPeriod(AnalyticsPeriod::today);
+        turnUntil([&] { return !page.isLoading(); }, &ignored);
+        longestMs = 0;
+        QElapsedTimer chosen;
+        chosen.start();
+        page.setCustomRange(first, last);
+        longestMs = double(chosen.nsecsElapsed()) / 1e6;
+        shownMs = turnUntil([&] { return !page.isLoading(); }, &longestMs);
+        if (page.readFailed()) {
+            state.SkipWithError("the figures could not be read");
+        }
+        invoices = page.statement().invoiceCount;
+        if (!storeSale()) {
+            state.SkipWithError("the sale was not stored");
+            break;
+        }
+        QElapsedTimer reload;
+        reload.start();
+        page.loadStatement(true);
+        afterSaleMs =
+            turnUntil([&] { return page.statement().invoiceCount > invoices; }, &longestMs);
+    }
+    state.counters["shown_ms"] = shownMs;
+    state.counters["after_sale_ms"] = afterSaleMs;
+    state.counters["longest_ui_ms"] = longestMs;
+    state.counters["invoices"] = double(invoices);
+    state.counters["raw_sqlite_ms"] = rawRangeMs(first, last);
+}
+BENCHMARK(BM_ProfitLossCustomRange)
+    ->Arg(3)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+// A sale broadcast from another device, as the link hands it over.
+QVariantMap saleBroadcast(qint64 iteration) {
+    static qint64 running = 0;
+    static qint64 invoiceId = 0;
+    if (running == 0) {
+        running = DB::instance()
+                      .selectValue(QStringLiteral("SELECT MAX(id) FROM TemporaryData"))
+                      .toLongLong() +
+                  1'000'000;
+        invoiceId = DB::instance()
+                        .selectValue(QStringLiteral("SELECT MAX(id) FROM StoreMainInvoices"))
+                        .toLongLong() +
+                    2'000'000;
+    }
+    QVariantList lines;
+    QVariantList counts;
+    for (int line = 0; line < 3; ++line) {
+        const qint64 product = 1 + (iteration * 7919 + line * 104729) % 100'000;
+        lines.append(QVariantMap{{"productId", product},
+                                 {"name", QStringLiteral("کالا %1").arg(product)},
+                                 {"basePrice", 12000 + line * 1000},
+                                 {"count", line + 1},
+                                 {"off", 0}});
+        counts.append(QVariantMap{{"productId", product}, {"count", 40 - line}});
+    }
+    return {{"message", "addMainOrder"},
+            {"deviceId", "WIN_other_device"},
+            {"temporaryId", running++},
+            {"invoiceId", invoiceId++},
+            {"off", 0},
+            {"phone", "09120000000"},
+            {"debt", 0},
+            {"hasDebt", false},
+            {"seqId", QString::number(iteration)},
+            {"turn", QString::number(1 + iteration % 200)},
+            {"deviceCode", "D2"},
+            {"date", StoreGenerator::lastSaleDay().toString(QStringLiteral("yyyy-MM-dd"))},
+            {"time", "17:10"},
+            {"allOrders", lines},
+            {"allNewProductCount", counts}};
+}
+
+// A page shown (state.range(0): the period), sales broadcast by another device one after
+// another at a person's pace, each applied by the broadcast handler on the UI thread as the link
+// applies it; the page's follower then reads again. The time from the broadcast's arrival until
+// the page shows the sale: median and longest over the sales, how many over a second.
+template <typename Kind>
+void BM_BroadcastSaleShown(benchmark::State& state) {
+    if (!openStore()) {
+        return state.SkipWithError("store");
+    }
+    wholePeriodReadMs();
+    constexpr int kSales = 12;
+    const auto period = AnalyticsPeriod(state.range(0));
+    typename Kind::Page page(DB::instance());
+    page.resize(1200, 800);
+    page.show();
+    Kind::choose(page, period);
+    double ignored = 0;
+    turnUntil([&] { return !page.isLoading(); }, &ignored);
+    DbLinkDatabase database;
+    DesktopServiceAdapter adapter;
+    BroadcastHandler handler{database, adapter, QStringLiteral("WIN_bench_device")};
+    std::vector<double> shown;
+    double longestUiMs = 0;
+    static qint64 iteration = 0;
+    for (auto _ : state) {
+        for (int sale = 0; sale < kSales; ++sale) {
+            const qint64 before = Kind::invoices(page);
+            QElapsedTimer arrived;
+            arrived.start();
+            if (handler._processSocketMessage(saleBroadcast(iteration++)) !=
+                BroadcastHandler::Outcome::Applied) {
+                state.SkipWithError("the broadcast was not applied");
+                return;
+            }
+            longestUiMs = std::max(longestUiMs, double(arrived.nsecsElapsed()) / 1e6);
+            shown.push_back(
+                turnUntil([&] { return Kind::invoices(page) > before; }, &longestUiMs, 10'000));
+            // The next sale a little later, as a counter sells.
+            turnUntil([] { return false; }, &ignored, 700);
+        }
+    }
+    state.counters["median_shown_ms"] = median(shown);
+    state.counters["longest_shown_ms"] = *std::max_element(shown.begin(), shown.end());
+    state.counters["over_1s"] =
+        double(std::count_if(shown.begin(), shown.end(), [](double ms) { return ms > 1000; }));
+    state.counters["longest_ui_ms"] = longestUiMs;
+}
+BENCHMARK_TEMPLATE(BM_BroadcastSaleShown, ProfitLossPage)
+    ->Arg(int(AnalyticsPeriod::allTime))
+    ->Arg(int(AnalyticsPeriod::today))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(BM_BroadcastSaleShown, AnalyticsPage)
+    ->Arg(int(AnalyticsPeriod::allTime))
+    ->Arg(int(AnalyticsPeriod::last7Days))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -175,6 +175,15 @@ void eachDay(QSqlDatabase db, const QString& token, qint64 firstDay, qint64 last
                         });
 }
 
+qint64 dayCount(QSqlDatabase db, const QString& token, qint64 firstDay, qint64 lastDay) {
+    return firstValue(db,
+                      QStringLiteral("SELECT COUNT(*) FROM DashboardBookDays WHERE day >= ? AND "
+                                     "day <= ? AND token = ?"),
+                      {firstDay, lastDay, token})
+        .value_or(QVariant())
+        .toLongLong();
+}
+
 QByteArray readDay(QSqlDatabase db, const QString& token, qint64 day) {
     return firstValue(
                db,

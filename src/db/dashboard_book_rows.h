@@ -52,6 +52,8 @@ void eachJournalRow(
 // `token`, by day.
 void eachDay(QSqlDatabase db, const QString& token, qint64 firstDay, qint64 lastDay,
              const std::function<void(qint64 day, const QByteArray& figures)>& row);
+// How many days the book `token` keeps figures of, from `firstDay` to `lastDay`.
+qint64 dayCount(QSqlDatabase db, const QString& token, qint64 firstDay, qint64 lastDay);
 // The kept figures of one day of the book `token`; empty when none are kept.
 QByteArray readDay(QSqlDatabase db, const QString& token, qint64 day);
 

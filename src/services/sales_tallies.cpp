@@ -319,6 +319,86 @@ QByteArray SalesTallies::serialized() const {
     return bytes;
 }
 
+bool SalesTallies::mergeSerialized(const QByteArray& bytes, int sign) {
+    sign = sign < 0 ? -1 : 1;
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    quint32 version = 0;
+    in >> magic >> version;
+    if (magic != kMagic || version != kVersion) {
+        return false;
+    }
+    qint64 invoices = 0;
+    in >> invoices;
+    _invoiceCount += sign * invoices;
+    for (money::Total* total :
+         {&_listed, &_cost, &_listedDiscounts, &_gross, &_grossDiscounts, &_netRevenue}) {
+        put(*total, readTotal(in).value(), sign);
+    }
+    quint32 count = 0;
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        qint64 day = 0;
+        qint64 dayInvoices = 0;
+        in >> day >> dayInvoices;
+        DaySums& sums = _days[day];
+        sums.invoices += sign * dayInvoices;
+        put(sums.revenue, readTotal(in).value(), sign);
+        put(sums.costOfGoods, readTotal(in).value(), sign);
+        if (sums.invoices == 0) {
+            _days.erase(day);
+        }
+    }
+    for (HourSums& hour : _hours) {
+        put(hour.sales, readTotal(in).value(), sign);
+        qint64 hourCount = 0;
+        in >> hourCount;
+        hour.count += sign * hourCount;
+    }
+    in >> count;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        qint64 id = 0;
+        ProductSums read;
+        in >> id >> read.name >> read.lines >> read.quantity;
+        read.revenue = readTotal(in);
+        read.profit = readTotal(in);
+        if (_scope != Scope::Everything) {
+            continue;
+        }
+        auto product = _products.try_emplace(id).first;
+        if (product->second.lines == 0) {
+            product->second.name = read.name;
+        }
+        product->second.lines += sign * read.lines;
+        product->second.quantity += sign * read.quantity;
+        put(product->second.revenue, read.revenue.value(), sign);
+        put(product->second.profit, read.profit.value(), sign);
+        if (product->second.lines == 0) {
+            _products.erase(product);
+        }
+    }
+    in >> count;
+    CategoryKey key;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        qint64 lines = 0;
+        in >> key.hasProduct >> key.productId >> key.lineCategory >> lines;
+        const money::Toman revenue = readTotal(in).value();
+        const money::Toman costOfGoods = readTotal(in).value();
+        qint64 units = 0;
+        in >> units;
+        auto entry = _categories.try_emplace(key).first;
+        entry->second.lines += sign * lines;
+        put(entry->second.revenue, revenue, sign);
+        put(entry->second.costOfGoods, costOfGoods, sign);
+        entry->second.unitsSold += sign * units;
+        if (entry->second.lines == 0) {
+            _categories.erase(entry);
+        }
+    }
+    return in.status() == QDataStream::Ok && in.atEnd();
+}
+
 std::optional<SalesTallies> SalesTallies::deserialized(const QByteArray& bytes) {
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_4);

@@ -91,6 +91,9 @@ public:
     bool overflowed() const;
 
     QByteArray serialized() const;
+    // merge() of the tallies `bytes` holds, read straight into these (no tallies made between);
+    // false when `bytes` is no tally this build wrote (these are then partly merged).
+    bool mergeSerialized(const QByteArray& bytes, int sign = 1);
     // Nothing when `bytes` is no tally this build wrote.
     static std::optional<SalesTallies> deserialized(const QByteArray& bytes);
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <map>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -338,20 +339,33 @@ std::optional<SalesTallies> readKeptRange(QSqlDatabase db, const QDate& first, c
     if (!state || !state->hasFigures || !keepsDays(*state)) {
         return std::nullopt;
     }
-    SalesTallies tallies(SalesTallies::Scope::WithoutProducts);
+    const qint64 firstDay = first.toJulianDay();
+    const qint64 lastDay = last.toJulianDay();
     bool readable = true;
-    dashboardbook::eachDay(db, state->token, first.toJulianDay(), last.toJulianDay(),
-                           [&](qint64, const QByteArray& figures) {
-                               if (ticket != nullptr) {
-                                   ticket->check();
-                               }
-                               const std::optional<SalesTallies> day = unkept(figures);
-                               if (day) {
-                                   tallies.merge(*day);
-                               } else {
-                                   readable = false;
-                               }
-                           });
+    const auto mergeDays = [&](SalesTallies& into, qint64 from, qint64 to, int sign) {
+        dashboardbook::eachDay(db, state->token, from, to, [&](qint64, const QByteArray& figures) {
+            if (ticket != nullptr) {
+                ticket->check();
+            }
+            readable = into.mergeSerialized(qUncompress(figures), sign) && readable;
+        });
+    };
+    // The fewer days are read: the range's own, or the whole period's less the days outside it.
+    const qint64 inside = dashboardbook::dayCount(db, state->token, firstDay, lastDay);
+    const qint64 all = dashboardbook::dayCount(db, state->token, std::numeric_limits<qint64>::min(),
+                                               std::numeric_limits<qint64>::max());
+    std::optional<SalesTallies> tallies;
+    if (inside > all - inside) {
+        tallies = unkept(dashboardbook::readFigures(db));
+        if (!tallies) {
+            return std::nullopt;
+        }
+        mergeDays(*tallies, std::numeric_limits<qint64>::min(), firstDay - 1, -1);
+        mergeDays(*tallies, lastDay + 1, std::numeric_limits<qint64>::max(), -1);
+    } else {
+        tallies.emplace(SalesTallies::Scope::WithoutProducts);
+        mergeDays(*tallies, firstDay, lastDay, 1);
+    }
     if (!readable) {
         return std::nullopt;
     }
@@ -363,9 +377,9 @@ std::optional<SalesTallies> readKeptRange(QSqlDatabase db, const QDate& first, c
             if (ticket != nullptr) {
                 ticket->check();
             }
-            PeriodSales::add(tallies, invoice, sign, &dates, inRange);
+            PeriodSales::add(*tallies, invoice, sign, &dates, inRange);
         });
-    if (tallies.overflowed()) {
+    if (tallies->overflowed()) {
         return std::nullopt;
     }
     return tallies;
