@@ -19,6 +19,9 @@ inline const QString getStatus = QStringLiteral("getStatus");
 inline const QString updateSituation = QStringLiteral("updateSituation");
 // A broadcast arrived (the activity light).
 inline const QString socketActivity = QStringLiteral("socket_activity");
+// The backlog no longer holds broadcasts this device missed ({"from", "to"}: their running
+// numbers): only a new download of the store brings what they changed.
+inline const QString storeDownloadNeeded = QStringLiteral("storeDownloadNeeded");
 
 // Raised by the broadcast branches once their writes have committed.
 inline const QString changeProductCount = QStringLiteral("changeProductCount");

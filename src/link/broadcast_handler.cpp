@@ -161,8 +161,9 @@ std::vector<BroadcastHandler::Outcome> BroadcastHandler::processBurst(
 }
 
 void BroadcastHandler::processSlice(const QList<QueuedBroadcast>& burst, qsizetype& next,
-                                    std::vector<Outcome>& outcomes) {
-    if (next >= burst.size()) {
+                                    std::vector<Outcome>& outcomes,
+                                    const std::function<bool(qsizetype)>& mayTake) {
+    if (next >= burst.size() || (mayTake && !mayTake(next))) {
         return;
     }
     const qsizetype first = next;
@@ -180,7 +181,8 @@ void BroadcastHandler::processSlice(const QList<QueuedBroadcast>& burst, qsizety
                 outcomes[static_cast<size_t>(next)] =
                     _processSocketMessage(item.data, item.isTemp, item.replayEntryId);
                 ++next;
-            } while (next < burst.size() && slice.elapsed() < kBurstSliceMs);
+            } while (next < burst.size() && slice.elapsed() < kBurstSliceMs &&
+                     (!mayTake || mayTake(next)));
             return true;
         });
     } catch (const std::exception& error) {

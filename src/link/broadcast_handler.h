@@ -50,8 +50,12 @@ public:
     // until kBurstSliceMs have passed, under one commit. Advances `next` past what it took and
     // sets their outcomes (outcomes holds one per broadcast of the burst). The link returns to
     // the event loop between slices, so a long burst never holds the UI thread for long.
+    // `mayTake`, when given, is asked before each broadcast (inside the slice's transaction,
+    // after the outcome of the one before is set): false ends the slice there, leaving `next`
+    // at that broadcast, so the caller can hold the rest back (a live frame beyond a hole).
     void processSlice(const QList<QueuedBroadcast>& burst, qsizetype& next,
-                      std::vector<Outcome>& outcomes);
+                      std::vector<Outcome>& outcomes,
+                      const std::function<bool(qsizetype)>& mayTake = {});
     // Work of a slice before its commit (the commit adds a few milliseconds): with it, a slice
     // stays within a frame of the screen (16 ms).
     static constexpr int kBurstSliceMs = 8;

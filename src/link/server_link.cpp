@@ -37,6 +37,16 @@ bool isPresent(const QVariantMap& data, const QString& key) {
     return found != data.constEnd() && found->isValid() && !found->isNull();
 }
 
+// A live broadcast's running number; 0 when it carries none (or none that reads, which its
+// handling refuses).
+qint64 runningNumberOf(const QVariantMap& frame) {
+    const QString key = QStringLiteral("temporaryId");
+    if (!isPresent(frame, key)) {
+        return 0;
+    }
+    return jsonnum::readWhole(frame.value(key)).value_or(0);
+}
+
 QPointer<ServerLink>& processLink() {
     static QPointer<ServerLink> link;
     return link;
@@ -159,6 +169,13 @@ void ServerLink::dropChannel() {
     _connectTimeout.stop();
     forgetBacklogState();
     ++_channelNumber;
+    // Frames held behind a hole go with their channel, never applied over it: not recorded as
+    // applied, so the next link's backlog brings them again, in order.
+    _holdTimeout.stop();
+    _holding = false;
+    if (const int held = int(std::exchange(_heldFrames, {}).size()); held > 0) {
+        qInfo() << "Desktop WebSocket held frames dropped with their channel:" << held;
+    }
     // Read on the channel that is going and not handled yet: not recorded as applied, so the
     // backlog brings them again.
     const int dropped = int(std::exchange(_waitingFrames, {}).size());
@@ -183,7 +200,6 @@ void ServerLink::connectDesktopWebSocket() {
     _connecting = true;
     setStatus(linkstatus::connectingText());
     dropChannel();
-    releaseHeldFrames();
 
     try {
         _account = _database.firstAccount();
@@ -269,7 +285,6 @@ bool ServerLink::onSessionRefused(QWebSocket* socket) {
     qWarning() << "Desktop WebSocket refused: the session of this account has ended";
     dropChannel();
     clearFlags();
-    releaseHeldFrames();
     setStatus(linkstatus::connectingText());
     // Signed out after this event is done, outside the socket's own signal. Without a handler
     // (or an account) it retries as for a lost link.
@@ -292,7 +307,6 @@ void ServerLink::onChannelLost(QWebSocket* socket, const QString& why) {
     qWarning().noquote() << why;
     dropChannel();
     clearFlags();
-    releaseHeldFrames();
     setStatus(linkstatus::connectingText());
     scheduleRetry();
 }
@@ -350,7 +364,6 @@ void ServerLink::heartbeatTick() {
         qWarning() << "⚠️ Desktop Heartbeat timeout: reconnecting...";
         dropChannel();
         clearFlags();
-        releaseHeldFrames();
         connectDesktopWebSocket();
     }
 }
@@ -432,27 +445,27 @@ void ServerLink::handleFrame(const QString& text) {
     } catch (const std::exception& error) {
         qWarning().noquote() << "Desktop WebSocket frame failed: " +
                                     redact(QString::fromUtf8(error.what()));
-        // Never leave live broadcasts held behind a replay that broke.
-        releaseHeldFrames();
+        waitForPageAgain();
     }
     reportHandled(1);
 }
 
-void ServerLink::handleLive(const QList<QVariantMap>& frames, std::function<void()> then) {
+void ServerLink::handleLive(const QList<QVariantMap>& frames) {
     QList<QueuedBroadcast> burst;
     burst.reserve(frames.size());
     for (const QVariantMap& frame : frames) {
         burst.append(QueuedBroadcast{frame});
     }
-    applyBurst(std::move(burst), std::move(then));
+    applyBurst(std::move(burst), {}, true);
 }
 
-void ServerLink::applyBurst(QList<QueuedBroadcast> burst, std::function<void()> then) {
+void ServerLink::applyBurst(QList<QueuedBroadcast> burst, std::function<void()> then, bool live) {
     auto pending = std::make_shared<PendingBurst>();
     pending->outcomes.assign(static_cast<size_t>(burst.size()), BroadcastHandler::Outcome::Failed);
     pending->burst = std::move(burst);
     pending->then = std::move(then);
     pending->channel = _channelNumber;
+    pending->live = live;
     _bursts.push_back(std::move(pending));
     if (_bursts.size() == 1) {
         // The first slice at once: a burst of one slice is applied before this returns.
@@ -478,7 +491,12 @@ void ServerLink::applyNextSlice() {
                                             redact(QString::fromUtf8(error.what()));
             }
         }
-        if (sameAccount) {
+        if (sameAccount && current->live) {
+            _handler->processSlice(
+                current->burst, current->next, current->outcomes,
+                [this, &current](qsizetype index) { return liveFrameMayApply(*current, index); });
+            holdRestOfBurst(*current);
+        } else if (sameAccount) {
             _handler->processSlice(current->burst, current->next, current->outcomes);
         } else {
             qInfo() << "Desktop WebSocket burst stopped: the account changed";
@@ -501,8 +519,7 @@ void ServerLink::applyNextSlice() {
         } catch (const std::exception& error) {
             qWarning().noquote() << "Desktop WebSocket frame failed: " +
                                         redact(QString::fromUtf8(error.what()));
-            // Never leave live broadcasts held behind a replay that broke.
-            releaseHeldFrames();
+            waitForPageAgain();
         }
     }
     if (!_bursts.empty() || !_waitingFrames.isEmpty()) {
@@ -540,7 +557,7 @@ void ServerLink::drainLiveFrames() {
         // Checked when each was read; the account may have changed since. Dropped frames are not
         // recorded as applied, so the backlog brings them again.
         if (_account && _database.firstAccount() == _account) {
-            handleLive(frames, [this] { askForHoles(); });
+            handleLive(frames);
         } else {
             qInfo() << "Desktop WebSocket frames dropped: the account changed";
         }
@@ -604,7 +621,7 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
     const bool more = hasMore.typeId() == QMetaType::Bool && hasMore.toBool();
 
     // What the link asks next, once the page is applied.
-    auto finish = [this, more, firstRun](qint64 marker) {
+    auto finish = [this, more, firstRun, answersRequest](qint64 marker) {
         if (firstRun) {
             _database.clearFirstRun();
         }
@@ -612,12 +629,16 @@ void ServerLink::replay(const QVariantMap& frame, bool firstRun) {
         if (askMore) {
             // Live broadcasts wait until the backlog is drained, so they apply in order.
             askForBacklog(marker, true);
-        }
-        setStatus(linkstatus::onlineText());
-        if (!askMore) {
+        } else {
+            if (answersRequest) {
+                checkUnfillableHole();
+            }
             releaseHeldFrames();
             askForHoles();
         }
+        // While frames are held (behind the next page, or behind a hole a held frame showed
+        // again) the screens go on saying the link is updating.
+        setStatus(_holding ? linkstatus::updatingText() : linkstatus::onlineText());
     };
 
     if (_database.lastAppliedId() == 0) {
@@ -708,12 +729,11 @@ void ServerLink::askForHoles() {
 }
 
 void ServerLink::onBacklogOverdue() {
-    // The live broadcasts held meanwhile go on; the page is asked for again.
-    releaseHeldFrames();
-    if (!_pageDue || !_connected || !_channel) {
+    // Live broadcasts held meanwhile stay held: applied now, they would land over the hole.
+    if (!_connected || !_channel || (!_pageDue && !_holding)) {
         return;
     }
-    if (_asks >= kBacklogAsks) {
+    if (_pageDue && _asks >= kBacklogAsks) {
         qWarning() << "Backlog pages unanswered: connecting anew";
         dropChannel();
         clearFlags();
@@ -725,13 +745,119 @@ void ServerLink::onBacklogOverdue() {
         // A device that holds no number yet takes none from the backlog.
         const qint64 held = appliedThrough();
         if (held > 0) {
-            askForBacklog(held, false);
+            askForBacklog(held, _holding);
         } else {
             _pageDue = false;
+            releaseHeldFrames();
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << "Backlog request failed: " +
                                     redact(QString::fromUtf8(error.what()));
+        _holdTimeout.start();
+    }
+}
+
+void ServerLink::waitForPageAgain() {
+    // Frames held behind a page that broke stay held; the page is asked for again when the
+    // wait ends, and after three asks the link is opened anew.
+    if (_holding && _connected && _channel) {
+        _pageDue = true;
+        _holdTimeout.start();
+    }
+}
+
+bool ServerLink::liveFrameMayApply(PendingBurst& pending, qsizetype index) {
+    if (index > 0) {
+        const qint64 previous = runningNumberOf(pending.burst.at(index - 1).data);
+        if (previous > 0) {
+            if (pending.outcomes[static_cast<size_t>(index - 1)] ==
+                BroadcastHandler::Outcome::Failed) {
+                // Its number stays missing: the backlog brings it again before the rest.
+                _appliedThrough = -1;
+                pending.halted = true;
+                return false;
+            }
+            noteSettled(previous);
+        }
+    }
+    const qint64 number = runningNumberOf(pending.burst.at(index).data);
+    if (number <= 0) {
+        return true;
+    }
+    const qint64 held = appliedThrough();
+    // A device that holds no number yet (its first page still to come) takes frames as they
+    // come; one already held is skipped by the handler.
+    if (held <= 0 || number <= held + 1) {
+        return true;
+    }
+    pending.halted = true;
+    return false;
+}
+
+void ServerLink::noteSettled(qint64 number) {
+    if (_appliedThrough >= 0 && number == _appliedThrough + 1) {
+        _appliedThrough = number;
+    }
+}
+
+void ServerLink::holdRestOfBurst(PendingBurst& pending) {
+    if (!pending.halted) {
+        if (pending.next == pending.burst.size() && pending.next > 0) {
+            const qsizetype last = pending.next - 1;
+            const qint64 number = runningNumberOf(pending.burst.at(last).data);
+            if (number > 0) {
+                if (pending.outcomes[static_cast<size_t>(last)] ==
+                    BroadcastHandler::Outcome::Failed) {
+                    _appliedThrough = -1;
+                } else {
+                    noteSettled(number);
+                }
+            }
+        }
+        return;
+    }
+    QList<QVariantMap> rest;
+    for (qsizetype i = pending.next; i < pending.burst.size(); ++i) {
+        rest.append(pending.burst.at(i).data);
+    }
+    pending.next = pending.burst.size();
+    _heldFrames = rest + _heldFrames;
+    holdBehindHole();
+}
+
+void ServerLink::holdBehindHole() {
+    _holding = true;
+    setStatus(linkstatus::updatingText());
+    if (!_holdTimeout.isActive()) {
+        _holdTimeout.start();
+    }
+    if (_askedAfter || !_connected || !_channel) {
+        return;  // the page asked for (or the next link's backlog) fills the hole first
+    }
+    const qint64 held = appliedThrough();
+    qInfo() << "Broadcasts missing after" << held << ": holding later ones until the backlog"
+            << "brings them";
+    askForBacklog(held, true);
+}
+
+void ServerLink::checkUnfillableHole() {
+    const qint64 held = appliedThrough();
+    for (const QVariantMap& frame : std::as_const(_heldFrames)) {
+        const qint64 number = runningNumberOf(frame);
+        if (number <= 0) {
+            continue;
+        }
+        if (number > held + 1) {
+            // The whole answer came and the hole is still there: the server no longer holds
+            // those broadcasts. Kept for ever, the hole would stop every later one; the store is
+            // downloaded anew instead, and this link goes on after it meanwhile.
+            qWarning() << "Broadcasts" << held + 1 << "to" << number - 1
+                       << "are not in the backlog: the store must be downloaded anew";
+            _bus.emitLocal(busevent::storeDownloadNeeded, {{QStringLiteral("from"), held + 1},
+                                                           {QStringLiteral("to"), number - 1}});
+            _appliedThrough = number - 1;
+        }
+        return;
     }
 }
 

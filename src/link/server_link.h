@@ -29,7 +29,8 @@ struct LinkTimings {
     int retryDelayMs = 5000;
     int connectTimeoutMs = 10000;
     // Longest wait for a backlog page (the one a new link brings unasked, or one asked for):
-    // live broadcasts held behind it go on, and the page is asked for again.
+    // the page is asked for again, the live broadcasts still held behind it (three asks, then
+    // the link is opened anew).
     int backlogHoldMs = 30000;
 };
 
@@ -45,6 +46,11 @@ struct ReconnectNotice {
 // handler, replays backlog frames in order of their running numbers, keeps itself alive with a
 // ping, drops a silent server and retries a failed connection. Its state goes out as status
 // texts on the bus event "updateSituation".
+//
+// Broadcasts are applied in the store's order: a live broadcast whose running number lies
+// beyond a hole in what this device holds is held, with every frame after it, until the
+// backlog has filled the hole; only then do they apply. So an older broadcast never lands after
+// a newer one that ended or changed its record (an order checked out, a sale deleted).
 class ServerLink : public QObject {
     Q_OBJECT
 public:
@@ -113,17 +119,28 @@ private:
     // Asks for the backlog after `after`; `holdLive` holds live broadcasts until the page comes.
     void askForBacklog(qint64 after, bool holdLive);
     // Asks for the backlog after the end of what is held here when something applied lies
-    // beyond it (a live broadcast came over a missed one), unless a page is asked for already.
+    // beyond it (a backlog entry failed), unless a page is asked for already.
     void askForHoles();
+    // A live frame lay beyond a hole: it and the frames after it are held, the screens say the
+    // link is updating, and the backlog is asked for the hole unless a request is waiting.
+    void holdBehindHole();
+    // After a whole answer of the backlog: a held frame still beyond a hole means the server no
+    // longer has what is missing; the store must be downloaded anew.
+    void checkUnfillableHole();
     // The end of the unbroken run of broadcasts held here, as far as this link knows.
     qint64 appliedThrough();
     void onBacklogOverdue();
+    // A page broke while frames were held: they stay held, and the page is asked for again
+    // when the wait for it ends.
+    void waitForPageAgain();
     void forgetBacklogState();
-    void handleLive(const QList<QVariantMap>& frames, std::function<void()> then = {});
+    // Live frames, applied in order, each once what comes before it is held here.
+    void handleLive(const QList<QVariantMap>& frames);
     // Applies a burst a slice at a time, returning to the event loop between slices; `then`
     // runs once the whole burst is applied, unless the channel it came on was dropped first.
     // Bursts asked for meanwhile wait behind it, in order.
-    void applyBurst(QList<QueuedBroadcast> burst, std::function<void()> then = {});
+    void applyBurst(QList<QueuedBroadcast> burst, std::function<void()> then = {},
+                    bool live = false);
     void applyNextSlice();
     // The frames read while a burst was applied, in order, once it is done.
     void handleWaitingFrames();
@@ -175,7 +192,20 @@ private:
         qsizetype next = 0;
         std::function<void()> then;
         quint64 channel = 0;  // _channelNumber when it was asked for
+        // Live frames: each applies only once everything before it is held here.
+        bool live = false;
+        // A live frame of it lay beyond a hole: it and the rest were held.
+        bool halted = false;
     };
+    // Whether the live frame at `index` may apply now: it carries no running number, or the
+    // number follows what is held here. Notes the frame before it as settled; false after a
+    // numbered frame that failed (what follows would land over its hole).
+    bool liveFrameMayApply(PendingBurst& pending, qsizetype index);
+    // A settled broadcast (applied, already held, or refused by its branch) extends the run.
+    void noteSettled(qint64 number);
+    // After a slice of live frames: a halted burst's rest is held behind the hole; a whole one
+    // notes its last frame as settled.
+    void holdRestOfBurst(PendingBurst& pending);
     // Shared: a listener of a slice's events may sign out, which forgets the bursts.
     std::deque<std::shared_ptr<PendingBurst>> _bursts;
     QTimer _nextSlice;

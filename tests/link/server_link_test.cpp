@@ -1,4 +1,5 @@
 #include "link/server_link.h"
+#include "bus/bus_events.h"
 #include "providers/connecting_state.h"
 #include "server/memory_link_database.h"
 #include "server/test_server.h"
@@ -89,6 +90,8 @@ private slots:
     void longPageReturnsToTheEventLoopBetweenSlices_data();
     void longPageReturnsToTheEventLoopBetweenSlices();
     void failedBroadcastIsRetriedByBacklog();
+    void liveFrameBeyondHoleWaitsForIt_data();
+    void liveFrameBeyondHoleWaitsForIt();
     void framesHandledWithoutSettingsRow();
     void signedOutAccountClosesLink();
     void closeForLogoutStopsRetrying();
@@ -663,18 +666,92 @@ void ServerLinkTest::failedBroadcastIsRetriedByBacklog() {
     gFlakyFailuresLeft = 1;
     _server->injectBroadcast(kAccount, change("ten", "flaky"));  // fails: nothing recorded
     _server->injectBroadcast(kAccount, change("eleven"));
-    // "eleven" shows the hole the failure left: the backlog after 9 is asked for at once, and
-    // offers both again: the failed one is applied, the other is not repeated.
-    QTRY_VERIFY(_db.wasApplied(10));
-    QCOMPARE(_db.rows, (QStringList{"eleven", "ten"}));
+    // "eleven" lies beyond the hole the failure left: it is held, the backlog after 9 is asked
+    // for at once and offers both again, and they apply in the store's order.
+    QTRY_VERIFY(_db.wasApplied(11));
+    QCOMPARE(_db.rows, (QStringList{"ten", "eleven"}));
     const QList<QVariantMap> asked = _server->receivedOfType("sync_request");
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.first().value("last_temp_id").toLongLong(), 9);
+    QVERIFY(!_link->holdingLiveFrames());
 
     // A later backlog changes nothing.
     _server->sendBacklogFrame(kAccount, _server->storedBroadcasts(kAccount), false);
     pingBarrier();
-    QCOMPARE(_db.rows, (QStringList{"eleven", "ten"}));
+    QCOMPARE(_db.rows, (QStringList{"ten", "eleven"}));
+}
+
+void ServerLinkTest::liveFrameBeyondHoleWaitsForIt_data() {
+    QTest::addColumn<QString>("backlog");
+    // The request for the hole is answered at once.
+    QTest::newRow("answered") << "answered";
+    // The answer is lost: the hole is asked for again, the live frame still held.
+    QTest::newRow("an answer lost") << "lost once";
+    // No answer ever comes: after three asks the link opens anew, dropping the held frame, and
+    // the new link's backlog brings both in order.
+    QTest::newRow("never answered") << "never";
+    // The whole answer holds neither the missing broadcast nor the held one (the server no
+    // longer has them): the store is to be downloaded anew, and the held frame applies rather
+    // than wait for ever.
+    QTest::newRow("not in the backlog") << "gone";
+}
+
+// A live broadcast that comes over a missed one waits for it: the two apply in the store's
+// order, and the screens say the link is updating while it waits.
+void ServerLinkTest::liveFrameBeyondHoleWaitsForIt() {
+    QFETCH(QString, backlog);
+    _server->setBacklogOnConnect(backlog == "never");
+    _db.applied = {9};
+    _server->setNextTemporaryId(kAccount, 10);
+    LinkTimings timings;
+    timings.heartbeatMs = 3'600'000;
+    timings.retryDelayMs = 20;
+    timings.connectTimeoutMs = 3000;
+    // Short, so a lost answer is asked again soon; long where the test answers by hand.
+    timings.backlogHoldMs = backlog == "gone" ? 30000 : 100;
+    _link->setTimings(timings);
+    QList<QVariantMap> downloads;
+    const BusSubscription downloadNeeded = _bus->on(
+        busevent::storeDownloadNeeded, [&](const QVariantMap& data) { downloads << data; }, this);
+    QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
+    connectLink();
+    if (backlog == "never") {
+        QTRY_COMPARE(handled.count(), 1);  // the first page, empty
+    }
+    if (backlog == "gone") {
+        _server->setNextTemporaryId(kAccount, 11);  // 10 was never kept
+    } else {
+        _server->addMissedBroadcast(kAccount, change("ten"));
+    }
+    if (backlog == "lost once" || backlog == "gone") {
+        _server->loseBacklogAnswers(1);
+    } else if (backlog == "never") {
+        _server->loseBacklogAnswers(3);
+    }
+    _statusSpy->clear();
+    _server->injectBroadcast(kAccount, change("eleven"));
+    if (backlog == "gone") {
+        QTRY_COMPARE(_server->receivedOfType("sync_request").size(), 1);
+        QVERIFY(_link->holdingLiveFrames());
+        _server->sendRawText(kAccount, R"({"type":"sync_response","tempData":[],"hasMore":false})");
+    }
+    QTRY_VERIFY(_db.wasApplied(11));
+    QVERIFY(!_link->holdingLiveFrames());
+    if (backlog == "gone") {
+        QCOMPARE(_db.rows, QStringList{"eleven"});
+        QTRY_COMPARE(downloads.size(), 1);
+        QCOMPARE(downloads.first().value("from").toLongLong(), 10);
+        QCOMPARE(downloads.first().value("to").toLongLong(), 10);
+        QCOMPARE(_server->receivedOfType("sync_request").size(), 1);
+    } else {
+        QCOMPARE(_db.rows, (QStringList{"ten", "eleven"}));
+        QVERIFY(downloads.isEmpty());
+    }
+    // Updating while the frame was held, online once it applied.
+    QVERIFY2(statuses().contains(ConnectingState::updatingText()),
+             qPrintable(statuses().join(",")));
+    QTRY_COMPARE(statuses().last(), ConnectingState::onlineText());
+    QCOMPARE(_server->acceptedLinkCount(), backlog == "never" ? 2 : 1);
 }
 
 void ServerLinkTest::framesHandledWithoutSettingsRow() {
