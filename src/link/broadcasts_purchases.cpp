@@ -107,12 +107,11 @@ QVariantList purchaseLines(const QVariant& value, const QString& key) {
 }
 
 // Adds `delta` to a product's stock; a product without a local row is left alone.
-void addToStock(qint64 productId, double delta) {
-    DB& db = DB::instance();
-    const auto current = ProductStore(db).getProductCount(productId);
+void addToStock(const BroadcastContext& ctx, qint64 productId, double delta) {
+    const auto current = ProductStore(DB::instance()).getProductCount(productId);
     if (!current)
         return;
-    need(ProductStore(db).updateProductCount(productId, *current + delta), "updateProductCount");
+    writeStock(ctx, productId, *current + delta);
 }
 
 // One entry of a purchase's "newCount": the material's new stock and, when given, its price.
@@ -170,7 +169,7 @@ void raiseStock(const BroadcastContext& ctx, qint64 productId, double newCount) 
     if (sale)
         need(ProductStore(db).updatePastSalePrice(productId, product->price),
              "updatePastSalePrice");
-    ServerStock(ctx.runningNumber).store(productId, newCount);
+    ServerStock(ctx).store(productId, newCount);
     if (sale) {
         need(ProductStore(db).updateProductSalePrice(productId, newSalePrice),
              "updateProductSalePrice");
@@ -213,7 +212,7 @@ BranchResult addCheck(const BroadcastContext& ctx) {
     // The purchased quantities are added to the stock, once: a purchase already stored here (a
     // repeated broadcast, or one the first download brought) has already been counted.
     if (!PurchaseStore(db).getStoreCheckById(check.id)) {
-        for (const ProductAmount& line : lines) addToStock(line.productId, line.count);
+        for (const ProductAmount& line : lines) addToStock(ctx, line.productId, line.count);
         const PriceOrder order(ctx.runningNumber);
         for (const LinePrices& line : std::as_const(prices)) storeNewPrices(line, order);
     }
@@ -247,7 +246,7 @@ BranchResult editCheck(const BroadcastContext& ctx) {
         deltas.append(readLine(item, "productCount"));
     }
 
-    for (const ProductAmount& d : std::as_const(deltas)) addToStock(d.productId, d.count);
+    for (const ProductAmount& d : std::as_const(deltas)) addToStock(ctx, d.productId, d.count);
     need(PurchaseStore(DB::instance())
              .updateStoreCheckById(checkId, code, date, description, factorCode, price, providerId),
          "updateStoreCheckById");
@@ -277,8 +276,8 @@ BranchResult editFactorCheck(const BroadcastContext& ctx) {
     need(PurchaseStore(db).updateCheckLogs(checkId, newText), "updateCheckLogs");
     // The old lines leave the stock and the new ones enter it; the result is not clamped.
     for (const ProductAmount& line : std::as_const(oldLines))
-        addToStock(line.productId, -line.count);
-    for (const ProductAmount& line : newLines) addToStock(line.productId, line.count);
+        addToStock(ctx, line.productId, -line.count);
+    for (const ProductAmount& line : newLines) addToStock(ctx, line.productId, line.count);
     need(PurchaseStore(db).updateStoreCheckById(checkId, code, date, description, factorCode, price,
                                                 providerId),
          "updateStoreCheckById");
@@ -340,7 +339,7 @@ BranchResult deleteCheck(const BroadcastContext& ctx) {
     const QVariantList newCount = requireList(ctx.data, QStringLiteral("newCount"));
     const QList<ProductAmount> stock = readLines(newCount, "newCount");
     DB& db = DB::instance();
-    ServerStock serverStock(ctx.runningNumber);
+    ServerStock serverStock(ctx);
     for (const ProductAmount& s : stock) serverStock.store(s.productId, s.count);
     need(PurchaseStore(db).deleteStoreCheck(checkId), "deleteStoreCheck");
     ctx.service.invoke(busevent::editDeleteCheck, {{"newCount", newCount}});
@@ -479,7 +478,7 @@ BranchResult editStoreProductCountByFormula(const BroadcastContext& ctx) {
     if (isAddChange(data))
         raiseStock(ctx, productId, newCount);
     else
-        ServerStock(ctx.runningNumber).store(productId, newCount);
+        ServerStock(ctx).store(productId, newCount);
     ctx.service.invoke(busevent::approvedEditInitProductCount, payload);
     return BranchResult::Applied;
 }
@@ -513,7 +512,7 @@ BranchResult editStoreProductCount(const BroadcastContext& ctx) {
             expense.deviceCode = QString();
             need(ExpenseStore(db).insertExpense(expense), "insertExpense");
         }
-        ServerStock(ctx.runningNumber).store(productId, newCount);
+        ServerStock(ctx).store(productId, newCount);
     }
     ctx.service.invoke(busevent::editStoreProductCount, payload);
     // The product's id lets an open sheet tell its own product's change from another's.

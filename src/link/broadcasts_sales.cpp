@@ -80,8 +80,8 @@ double saleTotal(const QVariantList& lines, bool bothRequired) {
 }
 
 // The stock items of a sale carry the server's new stock: set it (less what this device's unsent
-// sales still take), raise "changeProductCount" with what was stored. Read whole before the first
-// write, so a bad item fails before anything changed.
+// sales still take); the screens are told what was stored. Read whole before the first write, so
+// a bad item fails before anything changed.
 void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
     QList<std::pair<qint64, double>> stock;
     for (const QVariant& item : items) {
@@ -91,12 +91,8 @@ void applyStockItems(const BroadcastContext& ctx, const QVariantList& items) {
         stock.append({requireInt(m, QStringLiteral("productId")),
                       boundedCount(m.value(QStringLiteral("count")), QStringLiteral("count"))});
     }
-    ServerStock serverStock(ctx.runningNumber);
-    for (const auto& [productId, serverCount] : stock) {
-        const double count = serverStock.store(productId, serverCount);
-        ctx.service.invoke(busevent::changeProductCount,
-                           {{"productId", productId}, {"count", count}});
-    }
+    ServerStock serverStock(ctx);
+    for (const auto& [productId, serverCount] : stock) serverStock.store(productId, serverCount);
 }
 
 // The sale fields shared by the counter sale and the offline upload.
@@ -311,6 +307,10 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     const auto order = TableOrderStore(db).getInvoiceById(orderId, &orderRead);
     need(orderRead, "getInvoiceById");
     const bool soldGiven = !isAbsent(data, QStringLiteral("allOrders"));
+    // The stock the server counts after the sale, when the broadcast names it.
+    std::optional<QVariantList> serverCounts;
+    if (!isAbsent(data, QStringLiteral("allNewProductCount")))
+        serverCounts = requireList(data, QStringLiteral("allNewProductCount"));
     if (!order) {
         // Not held here: sold here already, or never seen (a download that came without it).
         // A sale the server registered is stored all the same, from the lines it carries; without
@@ -407,12 +407,15 @@ BranchResult addOrderToInvoices(const BroadcastContext& ctx) {
     storeNewSale(db, inv, data);
     if (order)
         need(TableOrderStore(db).deleteInvoice(orderId), "deleteInvoice");
-    for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
-        need(ProductStore(db).updateProductCount(it.key(), it.value()), "updateProductCount");
+    if (serverCounts) {
+        // The server's count after the sale is every device's, whether it held the order or
+        // not: one that never held it cannot know what the order reserved.
+        applyStockItems(ctx, *serverCounts);
+    } else {
+        for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
+            writeStock(ctx, it.key(), it.value());
+    }
     chargeSentSms(data);
-    for (auto it = stockAfter.cbegin(); it != stockAfter.cend(); ++it)
-        ctx.service.invoke(busevent::changeProductCount,
-                           {{"productId", it.key()}, {"count", it.value()}});
 
     ctx.service.invoke(busevent::removeInvoice, {{"invoiceId", orderId},
                                                  {"deleteWaitingInvoice", true},
@@ -520,7 +523,7 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
     DB& db = DB::instance();
     const QVariant productCount = data.value(QStringLiteral("productCount"));
     if (productCount.typeId() == QMetaType::QVariantList) {
-        ServerStock serverStock(ctx.runningNumber);
+        ServerStock serverStock(ctx);
         for (const QVariant& item : productCount.toList()) {
             // An item that cannot be read is skipped; the others are applied.
             if (item.typeId() != QMetaType::QVariantMap)
@@ -530,9 +533,7 @@ BranchResult deleteMainStoreInvoice(const BroadcastContext& ctx) {
             const double serverCount = numberOr0(m.value(QStringLiteral("count")));
             if (productId <= 0)
                 continue;
-            const double count = serverStock.store(productId, serverCount);
-            ctx.service.invoke(busevent::changeProductCount,
-                               {{"productId", productId}, {"count", count}});
+            serverStock.store(productId, serverCount);
         }
     }
     // An invoice this device never had is nothing to delete; a failed delete fails the broadcast.

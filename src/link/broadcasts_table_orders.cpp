@@ -13,6 +13,7 @@
 #include "link/broadcast_branches.h"
 #include "link/broadcast_reading.h"
 #include "link/sale_broadcast_values.h"
+#include "link/server_stock.h"
 
 #include <QDebug>
 
@@ -89,9 +90,7 @@ BranchResult addOrder(const BroadcastContext& ctx) {
             continue;
         const double added = numberOr0(line.value(QStringLiteral("addCount")));
         const double current = storedCount(db, productId).value_or(0.0);
-        need(ProductStore(db).updateProductCount(productId, current - added), "updateProductCount");
-        ctx.service.invoke(busevent::changeProductCount,
-                           {{"productId", productId}, {"count", current - added}});
+        writeStock(ctx, productId, current - added);
     }
 
     ctx.service.invoke(busevent::addSomeOrder, {{"order", QVariantMap{{"id", id},
@@ -144,8 +143,7 @@ BranchResult deleteOrder(const BroadcastContext& ctx) {
             if (!productId || !count)
                 continue;
             const double current = storedCount(db, *productId).value_or(0.0);
-            need(ProductStore(db).updateProductCount(*productId, current + *count),
-                 "updateProductCount");
+            writeStock(ctx, *productId, current + *count);
         }
         need(TableOrderStore(db).deleteInvoice(id), "deleteInvoice");
     }
@@ -188,7 +186,7 @@ BranchResult editInvoiceOrders(const BroadcastContext& ctx) {
          "updateInvoiceAllOrders");
     for (const auto& [productId, n] : added) {
         const double current = storedCount(db, productId).value_or(0.0);
-        need(ProductStore(db).updateProductCount(productId, current - n), "updateProductCount");
+        writeStock(ctx, productId, current - n);
     }
     ctx.service.invoke(busevent::approveEditInvoiceOrder,
                        {{"invoiceId", invoiceId},

@@ -1,5 +1,6 @@
 #include "link/server_stock.h"
 
+#include "bus/bus_events.h"
 #include "db/applied_broadcast_store.h"
 #include "db/db.h"
 #include "db/invoice_queue_store.h"
@@ -39,6 +40,11 @@ std::optional<QHash<qint64, double>> unsentSaleQuantities() {
 
 }  // namespace
 
+void writeStock(const BroadcastContext& ctx, qint64 productId, double count) {
+    need(ProductStore(DB::instance()).updateProductCount(productId, count), "updateProductCount");
+    ctx.service.invoke(busevent::changeProductCount, {{"productId", productId}, {"count", count}});
+}
+
 double ServerStock::localCount(qint64 productId, double serverCount) {
     if (!_unsent) {
         _unsent = unsentSaleQuantities();
@@ -62,7 +68,7 @@ double ServerStock::store(qint64 productId, double serverCount) {
         }
     }
     const double count = localCount(productId, serverCount);
-    need(ProductStore(db).updateProductCount(productId, count), "updateProductCount");
+    writeStock(_ctx, productId, count);
     if (_runningNumber > 0)
         need(AppliedBroadcastStore(db).storeCountOrder(productId, _runningNumber),
              "storeCountOrder");
