@@ -103,8 +103,11 @@ QChartView* buildProviderChart(const QList<suppliers::NewChartData>& points,
     values->setLabelsColor(c.bodyMedium);
     values->setLineVisible(false);
     values->setTruncateLabels(false);
-    values->setTickCount(4);
-    values->setRange(0, largest > 0 ? largest * 1.1 : 1);
+    // Four ticks on whole labels: the top is a multiple of the three steps between them (an
+    // empty chart reads 0 to 3, not 0, 0, 1, 1).
+    constexpr int kTicks = 4;
+    values->setTickCount(kTicks);
+    values->setRange(0, std::max(1.0, std::ceil(largest * 1.1 / (kTicks - 1))) * (kTicks - 1));
     values->setGridLineVisible(spec.gridLines);
     QPen dashed(c.divider);
     dashed.setStyle(Qt::DashLine);
