@@ -75,6 +75,9 @@ DesktopShell::DesktopShell(QWidget* content, int selectedIndex, std::function<vo
     _header = new QFrame(this);
     _header->setObjectName(QStringLiteral("header"));
     _header->setFixedHeight(64);
+    // Its width is what the window leaves it; _fitHeader makes its content fit that.
+    _header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    _header->installEventFilter(this);
     new QHBoxLayout(_header);
     column->addWidget(_header);
     if (_content) {
@@ -139,6 +142,7 @@ void DesktopShell::rebuildHeader() {
     _title->setObjectName(QStringLiteral("titleChip"));
     _title->setStyleSheet(chipStyle.arg(rgba(c.primary, 0.10), c.primary.name()) +
                           QStringLiteral("font-weight: bold;"));
+    _title->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     h->addWidget(_title);
 
     auto* dateChip = new QWidget(_header);
@@ -154,6 +158,7 @@ void DesktopShell::rebuildHeader() {
     _date->setStyleSheet(QStringLiteral("color: %1;").arg(c.bodyLarge.name()));
     dh->addWidget(calendar);
     dh->addWidget(_date);
+    dateChip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     h->addWidget(dateChip);
     h->addStretch(1);
 
@@ -166,12 +171,14 @@ void DesktopShell::rebuildHeader() {
         }
     });
     h->addWidget(qr, 0, Qt::AlignVCenter);
+    _quickButtons = {qr};
 
     auto* quick =
         quickButton(_header, QStringLiteral("quickSaleButton"), QStringLiteral("qr_code_scanner"),
                     QStringLiteral("بارکد خوان / ثبت سریع"), c.icon);
     connect(quick, &QPushButton::clicked, this, &DesktopShell::onQuickSale);
     h->addWidget(quick, 0, Qt::AlignVCenter);
+    _quickButtons.append(quick);
 
     if (_ports.createHelpIcon) {
         if (QWidget* help = _ports.createHelpIcon(_header)) {
@@ -192,6 +199,7 @@ void DesktopShell::rebuildHeader() {
     _connectionChip = new QPushButton(_header);
     _connectionChip->setObjectName(QStringLiteral("connectionChip"));
     _connectionChip->setCursor(Qt::PointingHandCursor);
+    _connectionChip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(_connectionChip, &QPushButton::clicked, this, [this] {
         if (_ports.reconnect) {
             _ports.reconnect(this);
@@ -210,12 +218,47 @@ void DesktopShell::rebuildHeader() {
                            "padding: 0 14px; min-height: 0; }")
                 .arg(c.primary.name(), c.onPrimary.name()));
         _homeButton->setFixedHeight(kHeaderControlHeight);
+        _homeButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(_homeButton, &QPushButton::clicked, this, [this] {
             if (_select) {
                 _select(desktop_nav::kHomePage);
             }
         });
         h->addWidget(_homeButton, 0, Qt::AlignVCenter);
+    }
+    _fitHeader();
+}
+
+bool DesktopShell::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _header && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        _fitHeader();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopShell::_fitHeader() {
+    auto* h = static_cast<QHBoxLayout*>(_header->layout());
+    // Until it is shown its width is not the window's: the full words.
+    const int room = _header->isVisible() ? _header->width() : QWIDGETSIZE_MAX;
+    const auto fits = [h, room] {
+        h->invalidate();
+        return h->sizeHint().width() <= room;
+    };
+    constexpr int kSteps = 3;
+    for (int steps = 0; steps <= kSteps; ++steps) {
+        _compactSteps = steps;
+        if (_homeButton) {
+            const QString words = QStringLiteral("میزکار اصلی");
+            _homeButton->setText(steps >= 1 ? QString() : words);
+            _homeButton->setToolTip(steps >= 1 ? words : QString());
+        }
+        refreshConnectionChip();
+        for (QWidget* button : std::as_const(_quickButtons)) {
+            button->setVisible(steps < 3);
+        }
+        if (fits()) {
+            return;
+        }
     }
 }
 
@@ -226,8 +269,10 @@ void DesktopShell::refreshConnectionChip() {
     const ThemeColors& c = AppTheme::current().colors;
     const bool online = _ports.isOnline && _ports.isOnline(this);
     _connectionChip->setProperty("online", online);
-    _connectionChip->setText(online ? QStringLiteral("برخط (متصل)")
-                                    : QStringLiteral("در حال اتصال..."));
+    const QString words =
+        online ? QStringLiteral("برخط (متصل)") : QStringLiteral("در حال اتصال...");
+    _connectionChip->setText(_compactSteps >= 2 ? QString() : words);
+    _connectionChip->setToolTip(_compactSteps >= 2 ? words : QString());
     QPixmap pm(20, 20);
     pm.fill(Qt::transparent);
     QPainter p(&pm);

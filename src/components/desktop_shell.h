@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 #include "components/desktop_side_panel.h"
 
 #include <QDate>
@@ -62,9 +64,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildHeader();
+    // Fits the header into its width, never cutting the page's title, the date or the link's
+    // state: the home button, then the link chip, show their icon alone (the words in their
+    // tooltip), then the two barcode buttons step aside, as far as the room asks.
+    void _fitHeader();
     Q_SLOT void refreshConnectionChip();
     void onQuickSale();
     void attachConnection();
@@ -82,4 +89,6 @@ private:
     QLabel* _date = nullptr;
     QPushButton* _connectionChip = nullptr;
     QPushButton* _homeButton = nullptr;
+    QList<QWidget*> _quickButtons;
+    int _compactSteps = 0;  // how many of _fitHeader's steps are taken
 };
