@@ -46,8 +46,12 @@ int askInBox(QWidget* context, const ChoiceQuestion& question) {
     for (const ChoiceQuestion::Button& button : question.buttons) {
         QPushButton* added = box.addButton(button.text, roleOf(button.role));
         if (button.danger) {
-            added->setStyleSheet(
-                QStringLiteral("color: %1;").arg(AppTheme::current().colors.danger.name()));
+            // The button itself in the danger colour: red letters on the accent's fill did not
+            // read.
+            const ThemeColors& c = AppTheme::current().colors;
+            added->setObjectName(QStringLiteral("dangerChoice"));
+            added->setStyleSheet(QStringLiteral("background: %1; color: %2;")
+                                     .arg(c.danger.name(), c.onPrimary.name()));
         }
         buttons.append(added);
     }
