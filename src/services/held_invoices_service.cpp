@@ -28,19 +28,37 @@ struct FileText {
 };
 
 // The file's text; Missing when it is absent or holds only white space, TooLarge past the
-// bound without reading it.
+// bound. Only a regular file is opened (a named pipe would hold the window in open(), a device
+// never ends), and never more than the bound is read, whatever size the file reports.
 FileText readText(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
         return {};
     }
+    if (!info.isFile()) {
+        return {FileText::State::Unreadable, {}, QStringLiteral("not a regular file")};
+    }
+    QFile file(path);
     if (file.size() > HeldInvoicesService::kMaxFileBytes) {
         return {FileText::State::TooLarge, {}, QStringLiteral("too large")};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return {FileText::State::Unreadable, {}, file.errorString()};
     }
-    QByteArray text = file.readAll();
+    // In steps, until its end or just past the bound: a file of the system that says it is
+    // empty gives nothing to one read of the bound's size, and may never end.
+    constexpr qint64 kStep = 64 * 1024;
+    QByteArray text;
+    while (text.size() <= HeldInvoicesService::kMaxFileBytes) {
+        const QByteArray part = file.read(kStep);
+        if (part.isEmpty()) {
+            break;
+        }
+        text += part;
+    }
+    if (text.size() > HeldInvoicesService::kMaxFileBytes) {
+        return {FileText::State::TooLarge, {}, QStringLiteral("too large")};
+    }
     if (text.trimmed().isEmpty()) {
         return {};
     }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bus/store_reset.h"
@@ -96,9 +97,10 @@ void CounterTabs::_loadPersistedTabs() {
     service.init(_account);
     const auto saved = service.loadActiveTabs(_account);
     // A file of this account set aside as it was read (unreadable, or past the bounds) is said
-    // here, once.
-    for (const QString& text : service.takeSetAsideNotices(_account)) {
-        emit notice(CounterNotice::Error, text, 10);
+    // here, once; both files in one notice, as a second card would lie over the first.
+    const QStringList setAside = service.takeSetAsideNotices(_account);
+    if (!setAside.isEmpty()) {
+        emit notice(CounterNotice::Error, setAside.join(u'\n'), 10 * int(setAside.size()));
     }
     if (!saved) {
         return;
@@ -171,11 +173,22 @@ void CounterTabs::_loadTabToScreen(int index) {
 }
 
 void CounterTabs::_persistTabsDebounced() {
-    _tabsPersistTimer.start();
+    const QDateTime now = _now();
+    if (!_unsavedSince.isValid()) {
+        _unsavedSince = now;
+    }
+    const qint64 waited = _unsavedSince.msecsTo(now);
+    // A clock set back counts as the deadline passed, never as a longer wait.
+    if (waited < 0 || waited >= kPersistDeadlineMs) {
+        _persistTabs();
+        return;
+    }
+    _tabsPersistTimer.start(int(std::min<qint64>(kPersistDelayMs, kPersistDeadlineMs - waited)));
 }
 
 void CounterTabs::_persistTabs() {
     _tabsPersistTimer.stop();
+    _unsavedSince = QDateTime();
     if (_storeLeft) {
         return;
     }
@@ -187,6 +200,7 @@ void CounterTabs::_persistTabs() {
 
 bool CounterTabs::_persistTabsNow() {
     _tabsPersistTimer.stop();
+    _unsavedSince = QDateTime();
     if (_storeLeft) {
         return false;
     }

@@ -40,6 +40,10 @@ class CounterTabs : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPersistDelayMs = 400;
+    // Each change moves the delayed write on, but never past this long after the first change
+    // not yet written: a stream of changes (other devices' sales every few hundred
+    // milliseconds) put it off for ever.
+    static constexpr int kPersistDeadlineMs = 1000;
 
     CounterTabs(SearchedBarcodeState& state, CounterTabsPrompts prompts,
                 const Clock* clock = nullptr, QObject* parent = nullptr);
@@ -95,6 +99,8 @@ private:
     QList<HeldInvoiceData> _invoiceTabs;
     int _activeTabIndex = 0;
     QTimer _tabsPersistTimer;
+    // When the first change not yet written came; invalid when everything is written.
+    QDateTime _unsavedSince;
     bool _loading = false;
     // The account the tabs and parked invoices belong to (0 when none was signed in).
     const qint64 _account;

@@ -150,7 +150,8 @@ private slots:
             QDir(_dir).entryList({QStringLiteral("*.unreadable-*"), QStringLiteral("*.too-many-*")},
                                  QDir::Files, QDir::Name);
         QCOMPARE(aside.size(), 2);
-        QCOMPARE(_notices.size(), 2);
+        // One notice naming both: a second card lay over the first and went with it.
+        QCOMPARE(_notices.size(), 1);
         for (const QString& name : aside) {
             const auto naming = [&](const QString& text) { return text.contains(name); };
             QCOMPARE(std::count_if(_notices.cbegin(), _notices.cend(), naming), 1);
@@ -317,6 +318,53 @@ private slots:
         HeldInvoicesService::instance().flushActiveTabs();  // written on the worker
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("\"id\":1,"));
+    }
+
+    // Changes that come faster than the write's delay (another device's sale every 300 ms
+    // moving the cart's stock) each move the write on, but the saved tabs are never older than
+    // the deadline: a kill at any moment restores the cart of at most a second before.
+    void aStreamOfChangesIsSavedWithinItsDeadline() {
+        auto c = open();
+        const QString path = _dir + "/" + HeldInvoicesService::activeTabsFileName();
+        const auto savedTotal = [&path] {
+            HeldInvoicesService::instance().flushActiveTabs();  // written on the worker
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                return -1.0;
+            }
+            const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+            const QJsonObject tab = root.value(QStringLiteral("tabs")).toArray().at(0).toObject();
+            return tab.value(QStringLiteral("allOrdersFinalPrice")).toDouble(-1);
+        };
+        struct Change {
+            QDateTime at;
+            double total = 0;
+        };
+        QList<Change> changes;
+        QVERIFY(c->state->addProduct(*ProductStore(DB::instance()).getProductById(1)));
+        QVERIFY(c->state->addProduct(*ProductStore(DB::instance()).getProductById(2)));
+        c->tabs->_persistTabs();
+        for (int i = 0; i < 16; ++i) {
+            _clock.set(_clock.now().addMSecs(300));
+            c->state->increaseQuantity(i % 2);
+            changes.append({_clock.now(), double(c->tabs->invoiceTabs()[0].allOrdersFinalPrice)});
+            QVERIFY(i == 0 || changes[i].total > changes[i - 1].total);
+            // The oldest change the file does not hold yet, if any.
+            const double saved = savedTotal();
+            int firstUnsaved = 0;
+            for (int k = 0; k <= i; ++k) {
+                if (changes[k].total == saved) {
+                    firstUnsaved = k + 1;
+                }
+            }
+            if (firstUnsaved <= i) {
+                const qint64 waiting = changes[firstUnsaved].at.msecsTo(_clock.now());
+                QVERIFY2(
+                    waiting < CounterTabs::kPersistDeadlineMs,
+                    qPrintable(
+                        QStringLiteral("change %1: the file is %2 ms behind").arg(i).arg(waiting)));
+            }
+        }
     }
 
     void frozenInvoiceIgnoresTabActions() {
