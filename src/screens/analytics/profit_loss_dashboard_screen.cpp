@@ -278,8 +278,11 @@ void ProfitLossDashboardScreen::_render() {
     }
     _rangeChip->setChecked(_customStart.has_value());
     // Two dates around a Persian word: read right to left whatever the button's direction.
-    _rangeChip->setText(_customStart ? biditext::rightToLeft(_statement.dateRangeText)
-                                     : QStringLiteral("بازه دلخواه شمسی..."));
+    // The chosen range, also while its statement is read (the last statement may be another's).
+    _rangeChip->setText(_customStart
+                            ? biditext::rightToLeft(ProfitLossService::_formatDateRangeDisplay(
+                                  _customStart, _customEnd, _selectedPeriod))
+                            : QStringLiteral("بازه دلخواه شمسی..."));
     if (_isLoading) {
         _body->showPage(DashboardBody::Loading);
         return;
