@@ -203,14 +203,15 @@ QString SyncService::uploadMessage(const QVariantMap& invoice, const QString& cu
                                    const QString& deviceId) {
     // The sale's one payable rule: no more discount goes out than its lines' total leaves
     // (and so no more club credit is spent than the sale used), whatever the stored row says.
-    // Lines that cannot be read leave the discounts as stored (the server refuses such a sale).
+    // Lines that cannot be read, or none, leave the discounts as stored (the server refuses such
+    // a sale).
     const qint64 storedOff = jsonnum::intOr(invoice.value(QStringLiteral("off")));
     const qint64 storedClubOff = jsonnum::intOr(invoice.value(QStringLiteral("clubOff")));
     const std::optional<qint64> linesTotal =
         debtrules::netTotal(invoice.value(QStringLiteral("allOrders")).toString());
     const money::SaleDiscounts discounts =
-        linesTotal ? money::saleDiscounts(*linesTotal, storedOff, storedClubOff)
-                   : money::SaleDiscounts{storedOff, storedClubOff, true};
+        linesTotal && *linesTotal > 0 ? money::saleDiscounts(*linesTotal, storedOff, storedClubOff)
+                                      : money::SaleDiscounts{storedOff, storedClubOff, true};
     const QList<std::pair<QString, QJsonValue>> fields = {
         {QStringLiteral("user"), invoice.value(QStringLiteral("phone")).toString()},
         {QStringLiteral("userName"), customerName},

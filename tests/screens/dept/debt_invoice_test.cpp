@@ -221,7 +221,8 @@ void DebtInvoiceTest::settlementSendsTheMarkedIdsAndWaitsForItsOwn() {
     QCOMPARE(approve->findChild<QLabel*>(QStringLiteral("approveTotal"))->text(),
              QStringLiteral("3,000 تومان"));
     approve->approveButton()->click();
-    QCOMPARE(_sent.size(), 1);
+    // Sent once the store says the marked sale is still open.
+    QTRY_COMPARE(_sent.size(), 1);
     QCOMPARE(parsed(_sent.first()),
              (QVariantMap{{"invoices", QVariantList{2}}, {"type", "payMultiInvoice"}}));
     QCOMPARE(_sentMaps.first().keys(), QStringList{QStringLiteral("message")});
@@ -330,10 +331,12 @@ void DebtInvoiceTest::paymentSheetChecksTheAmount() {
     QCOMPARE(sheet->amount(), 1200);
     QCOMPARE(sheet->remainderText(), QStringLiteral("300 تومان"));
     QTest::keyClicks(sheet->amountField(), QStringLiteral("0"));  // 12,000 > 1,500
-    QCOMPARE(sheet->amountField()->text(), QStringLiteral("0"));
-    QCOMPARE(sheet->amount(), 0);
+    // What was typed stays, refused: no "0" the person did not type, and no payment goes.
+    QCOMPARE(sheet->amountField()->text(), QStringLiteral("12000"));
     QCOMPARE(lastMessage(_window).text,
              QStringLiteral("مبلغ پرداخت شده نمی تواند بیشتر از کل بدهی باشد"));
+    sheet->payButton()->click();
+    QVERIFY(results.isEmpty());
     sheet->amountField()->clear();
     QTest::keyClicks(sheet->amountField(), QStringLiteral("15a00"));
     QCOMPARE(sheet->amountField()->text(), QStringLiteral("1500"));

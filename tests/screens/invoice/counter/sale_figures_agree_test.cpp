@@ -315,9 +315,8 @@ private slots:
         // is left of them on a credit sale.
         double listedExactly = 0;
         for (const SaleLine& l : lines)
-            listedExactly +=
-                double(ProductStore(DB::instance()).getProductById(l.product)->price) *
-                l.quantity.toDouble();
+            listedExactly += double(ProductStore(DB::instance()).getProductById(l.product)->price) *
+                             l.quantity.toDouble();
         QCOMPARE(row.finalPrice, listedExactly);
         QCOMPARE(row.remindPrice, credit ? listedExactly - cash.toDouble() : 0.0);
 
@@ -459,6 +458,14 @@ private slots:
         services.openSheet = [](QWidget*, QWidget*, double, std::function<void(const QVariant&)>) {
         };
         services.post = [](const QString&, const FormFields&, QObject*, HttpClient::Completion) {};
+
+        // The credit customer holds the club credit the checkout applies.
+        StoreUser debtor;
+        debtor.id = 2;
+        debtor.name = QStringLiteral("مشتری نسیه");
+        debtor.phone = kCreditPhone;
+        debtor.lottery = 1000;
+        QVERIFY(CustomerStore(DB::instance()).insertStoreUser(debtor));
 
         // The order as this device stored it when it was placed: its sale is applied to it.
         WaitingInvoice order;
