@@ -195,14 +195,17 @@ void DbAccountTest::clearingEmptiesAllButKeptRights() {
     QVERIFY(db.exec(QStringLiteral(
         "INSERT INTO Reminders (title, description, date, addedDate) VALUES ('چک', '', '2025-03-10', '2025-03-07')")));
     QVERIFY(db.exec(QStringLiteral("INSERT INTO Bookmarks (id, name) VALUES (1, 'x')")));
+    // A day's figures of the dashboards' book: the left store's sales too.
+    QVERIFY(db.exec(QStringLiteral(
+        "INSERT INTO DashboardBookDays (day, token, figures) VALUES (2460742, 't', x'00')")));
     QVERIFY(AccountStore(db).clearDatabase());
     const QList<QVariantMap> tables = db.selectRows(QStringLiteral(
         "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
         "AND name NOT LIKE 'StoreUsersSearch_%'"));
     // The schema's tables, the three of the sold lines with their notes still to fold, the
     // customer search index (whose own tables hold its settings), the stock counts' order, the
-    // device's kept rights and the dashboards' book with its journal.
-    QCOMPARE(tables.size(), 24 + 4 + 1 + 1 + 1 + 2);
+    // device's kept rights and the dashboards' book with its journal and its days.
+    QCOMPARE(tables.size(), 24 + 4 + 1 + 1 + 1 + 3);
     // Nothing of the account stays readable, the store's reminders included; only the rights
     // this device had under account 42 are kept, under its id.
     for (const QVariantMap& row : tables) {

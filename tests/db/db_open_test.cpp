@@ -230,8 +230,8 @@ void DbOpenTest::newFileHasNoRows() {
         "AND name NOT LIKE 'StoreUsersSearch_%'"));
     // The schema's tables, the three of the sold lines with their notes still to fold, the
     // customer search index (whose own tables hold its settings), the stock counts' order and
-    // the dashboards' book with its journal.
-    QCOMPARE(tables.size(), 24 + 4 + 1 + 1 + 2);
+    // the dashboards' book with its journal and its days.
+    QCOMPARE(tables.size(), 24 + 4 + 1 + 1 + 3);
     for (const QVariantMap& row : tables) {
         const QString table = row.value(QStringLiteral("name")).toString();
         QCOMPARE(db.selectValue(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(table)).toInt(),
