@@ -401,6 +401,7 @@ private slots:
 
     void newOrderMessage() {
         Fixture f;
+        f.goOnline();  // a new order goes only over an open link
         AddStoreNewInvoice sheet(DB::instance(), f.services());
         QVERIFY(sheet.isTableService());
         QCOMPARE(f.posts.size(), 1);
@@ -487,6 +488,7 @@ private slots:
         QFETCH(QList<qint64>, picked);
         QFETCH(QString, error);
         Fixture f(status);
+        f.goOnline();  // a new order goes only over an open link
         f.addOrder(40, "{}", QStringLiteral("7"), QStringLiteral("09123334444"));
         AddStoreNewInvoice sheet(DB::instance(), f.services());
         if (f.tableAnswer) {
@@ -521,6 +523,7 @@ private slots:
     // Only the echo of this sheet's order closes it; another order's, or an edit, does not.
     void newOrderClosesOnItsOwnEcho() {
         Fixture f(kShop);
+        f.goOnline();  // a new order goes only over an open link
         AddStoreNewInvoice sheet(DB::instance(), f.services());
         QSignalSpy finished(&sheet, &AddStoreNewInvoice::finished);
         sheet._toggleSelection(2);
