@@ -543,7 +543,9 @@ class HeldEntriesRebuiltTest : public QObject {
             sheet.onSelectProduct(material(sheet, kBeans));
             QLineEdit* field = beansField(sheet, false);
             QVERIFY(field);
-            typeInto(field, kTwentyNines);
+            // A letter refused after a 2, so that one more is a count a purchase takes.
+            typeInto(field, QStringLiteral("2"));
+            typeText(field, QStringLiteral("x"));
             QVERIFY(!heldMessage(field).isEmpty());
             sheet.onSelectProduct(material(sheet, kBeans));
             QTest::qWait(50);
@@ -553,6 +555,7 @@ class HeldEntriesRebuiltTest : public QObject {
             QVERIFY(now);
             QVERIFY(heldMessage(now).isEmpty());
             QVERIFY(sheet.lines().at(0).countHold == std::nullopt);
+            QCOMPARE(sheet.lines().at(0).count, 3.0);
             _goes(devices, shown, form, rebuild, [&sheet] { sheet.save(); });
             QTest::qWait(300);
         }
