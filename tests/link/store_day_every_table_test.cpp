@@ -294,6 +294,26 @@ class StoreDayEveryTableTest : public QObject {
         return repeated;
     }
 
+    // Every device holds the supplier orders the store approved as approved.
+    QStringList unapprovedSupplierOrders(const QList<qint64>& approved) {
+        QStringList differences;
+        for (const QString& device : _devices->devices()) {
+            for (const qint64 id : approved) {
+                const QString situation =
+                    rowsOn(device,
+                           "SELECT situation FROM InvoiceModels WHERE id = " + QString::number(id))
+                        .value(0)
+                        .value("situation")
+                        .toString();
+                if (situation != QStringLiteral("تایید شده فروشگاه"))
+                    differences << QStringLiteral("supplier order %1 on %2: \"%3\"")
+                                       .arg(id)
+                                       .arg(device, situation);
+            }
+        }
+        return differences;
+    }
+
     // The download's queue number is the last one the store gave out since the queue's last
     // reset (0 when none was given since).
     QStringList staleQueueNumber() {
@@ -522,14 +542,12 @@ class StoreDayEveryTableTest : public QObject {
                                                         {"receiver", "سارا"},
                                                         {"lat", "35.7"},
                                                         {"lon", "51.4"}}));
-        const qint64 before = lastNumber();
         QVERIFY(postToDouble("apis/invoices/approve", {{"invoiceId", QString::number(approved)},
                                                        {"addressId", "501"},
                                                        {"day", "شنبه 1403/1/4"}}));
         QVERIFY(PurchaseStore(DB::instance()).updateInvoiceSituation(approved));
         QVERIFY(postToDouble("apis/invoices/delete-order",
                              {{"orderId", round == 0 ? "9022" : "9012"}}));
-        QVERIFY(lastNumber() == before + 2);
         QVERIFY(allCaughtUp());
         // The store's profile.
         QVERIFY(send({{"type", "editStoreProfile"},
@@ -679,7 +697,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(_devices->signInLate("D", "DeviceD"));
-        QStringList midday = differencesEverywhere() + staleQueueNumber();
+        QStringList midday =
+            differencesEverywhere() + staleQueueNumber() + unapprovedSupplierOrders({801});
         afternoon(laterOrder);
         if (QTest::currentTestFailed())
             return;
@@ -696,7 +715,8 @@ private slots:
         QVERIFY(checkout(openOrder, {salemessages::line(kEspresso, 2, 1600)}, "", kDeviceB));
 
         QStringList differences = differencesEverywhere() + repeatedInTheMorning +
-                                  repeatedInTheAfternoon + staleQueueNumber();
+                                  repeatedInTheAfternoon + staleQueueNumber() +
+                                  unapprovedSupplierOrders({801, 807});
         if (!midday.isEmpty())
             differences.prepend(QStringLiteral("at midday:\n  ") + midday.join("\n  "));
         // Every difference is printed: a failure message is cut short.

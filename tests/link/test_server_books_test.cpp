@@ -264,7 +264,8 @@ private slots:
     }
 
     // A device signing in after the day's changes downloads the store as it stands: stock after
-    // the sales, the product added today, the sales and their debt, without a deleted sale.
+    // the sales and a deleted sale, the product added today, the sales and their debt, without
+    // the deleted sale.
     void laterSignInDownloadsTheStoreAsItStands() {
         const qint64 added = _device
                                  ->answerTo({{"type", "addStoreProduct"},
@@ -289,8 +290,9 @@ private slots:
         const QVariantMap sale = _device->last("addMainOrder");
         _device->answerTo({{"type", "deleteMainStoreInvoice"}, {"invoiceId", 5002}});
 
+        // 40 less the 3 sold, and the deleted sale of the store's own rows gives its 1 back.
         const QJsonArray products = download("products");
-        QCOMPARE(rowWithId(products, 101).value("count").toDouble(), 37.0);
+        QCOMPARE(rowWithId(products, 101).value("count").toDouble(), 38.0);
         QCOMPARE(rowWithId(products, added).value("count").toDouble(), 18.0);
         QCOMPARE(rowWithId(products, added).value("name").toString(), "دمنوش");
         const QJsonArray invoices = download("invoices");

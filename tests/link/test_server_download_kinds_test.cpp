@@ -73,7 +73,7 @@ private slots:
                          {{"price", "14000"},
                           {"factorCode", "F-1b"},
                           {"code", "77"},
-                          {"date", "1403/5/1"},
+                          {"date", "1403/05/01"},
                           {"isPassed", "11"},
                           {"addedDate", "2026-01-02T10:00:00.000"}}}};
         QTest::newRow("a raw-material purchase deleted")
