@@ -4,6 +4,7 @@
 #include "components/modal_loop.h"
 #include "components/show_message.h"
 #include "components/sign_out_progress.h"
+#include "components/window_layers.h"
 #include "constants.h"
 #include "db/db.h"
 #include "route/navigator.h"
@@ -55,6 +56,9 @@ void returnToStart(QWidget* context) {
         if (Navigator* navigator = Navigator::root()) {
             navigator->pushNamedAndRemoveAll(QStringLiteral("/"));
         }
+        // Whatever else stands over the pages (the picture zoom, the voice listener, message
+        // cards, search hits, tooltips...) goes with them: it shows the store that left.
+        windowlayers::closeAll(window);
     });
 }
 
@@ -74,7 +78,11 @@ bool signOutEndedSession(DB& db, QObject* context) {
         widget = Navigator::root();
     }
     QWidget* window = widget ? widget->window() : nullptr;
-    showError(window, QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"), 4);
     signOutToStart(db, window);
+    // Said over the start screen: shown before, it went with the store's other layers.
+    ModalLoop::afterLoops(window, [window] {
+        showError(window, QStringLiteral("اطلاعات کاربری اشتباه است مجددا وارد حساب کاربری شوید"),
+                  4);
+    });
     return true;
 }

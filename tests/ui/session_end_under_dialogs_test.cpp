@@ -1,5 +1,9 @@
 #include "bus/store_reset.h"
+#include "components/animated_glass_message.h"
 #include "components/background_work.h"
+#include "components/image_zoom_view.h"
+#include "components/show_message.h"
+#include "components/window_layers.h"
 #include "components/lottery_confetti_dialog.h"
 #include "constants.h"
 #include "db/db.h"
@@ -10,6 +14,7 @@
 #include "screens/invoice/counter/counter_tabs.h"
 #include "screens/invoice/counter/customer_card.h"
 #include "screens/invoice/counter/invoice_line_card.h"
+#include "screens/invoice/counter/invoice_panel.h"
 #include "screens/invoice/counter/searched_barcode.h"
 #include "screens/reports/sale_detail_report.h"
 #include "screens/setting/settings.h"
@@ -32,6 +37,8 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
@@ -39,6 +46,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 #include <QtTest>
 
@@ -47,7 +55,10 @@
 // The owner ends the store's sessions on another device while this device has a dialog open,
 // one row per way a page opens one: a dialog or question waited for in place (the park dialog,
 // the close-tab and delete questions, the time picker, Qt's print and file dialogs) or opened
-// and answered later (the club prize, a counter line's edit). Each time the program goes on, the
+// and answered later (the club prize, a counter line's edit), and one per kind of layer the program
+// shows over the window without a dialog (the products' picture zoom, the counter's voice
+// listener, a message card, the counter's search hits, a tooltip, and a plain widget raised over
+// the window as a layer added later would be). Each time the program goes on, the
 // start screen shows with no dialog of the store over it, and nothing of the store is printed,
 // shown or written afterwards.
 namespace {
@@ -65,6 +76,15 @@ enum class Site {
     ClubPrizeDialog,
     LineEditDialog,
     FileDialog,
+    // Layers over the window that are no dialog: found in the code by what shows itself over the
+    // window (widgets put on the window by hand and raised, tool windows, tooltips).
+    PictureZoom,
+    VoiceListener,
+    MessageCard,
+    CounterProductHits,
+    CounterCustomerHits,
+    Tooltip,
+    LayerAddedLater,
 };
 
 // Texts only the store shows (its products and customers).
@@ -151,12 +171,15 @@ class SessionEndUnderDialogsTest : public QObject {
 
     // Once a dialog is up, the owner ends the store's sessions on another device (the double
     // closes this device's link as a policy violation).
-    void endSessionsOnceADialogShows() {
+    void endSessionsOnceADialogShows() { endSessionsOnceShown(dialogShown); }
+
+    // The same, once `shown` says the row's layer is up.
+    void endSessionsOnceShown(std::function<bool()> shown) {
         auto* poll = new QTimer(this);
         _poll = poll;
         poll->setInterval(20);
-        connect(poll, &QTimer::timeout, this, [this, poll] {
-            if (_ended || !dialogShown()) {
+        connect(poll, &QTimer::timeout, this, [this, poll, shown = std::move(shown)] {
+            if (_ended || !shown()) {
                 return;
             }
             poll->stop();
@@ -201,6 +224,13 @@ private slots:
         QTest::newRow("club prize dialog") << Site::ClubPrizeDialog;
         QTest::newRow("counter line's edit dialog") << Site::LineEditDialog;
         QTest::newRow("file dialog") << Site::FileDialog;
+        QTest::newRow("products' picture zoom") << Site::PictureZoom;
+        QTest::newRow("counter's voice listener") << Site::VoiceListener;
+        QTest::newRow("message card") << Site::MessageCard;
+        QTest::newRow("counter's product search hits") << Site::CounterProductHits;
+        QTest::newRow("counter's customer search hits") << Site::CounterCustomerHits;
+        QTest::newRow("tooltip") << Site::Tooltip;
+        QTest::newRow("a layer added later") << Site::LayerAddedLater;
     }
     void theStartScreenShowsWithNothingOfTheStore() {
         QFETCH(Site, site);
@@ -208,6 +238,9 @@ private slots:
         const QStringList pdfsBefore = pdfFilesWritten();
         bool prizeAnswered = false;
         SignOutProgressWatch progress;
+        // The row's layer, when it is one.
+        QPointer<QWidget> layer;
+        auto shownLayer = [&layer] { return layer && layer->isVisible(); };
 
         switch (site) {
             case Site::ParkDialog: {
@@ -322,6 +355,69 @@ private slots:
                 QVERIFY(chosen.isEmpty());
                 break;
             }
+            case Site::PictureZoom: {
+                // As a tap on a product's picture opens it.
+                auto* products = shellPage<AllStoreProducts>("AllStoreProducts");
+                QVERIFY(products);
+                layer = ImageZoomView::open(products, QStringLiteral("/media/p101.jpg"));
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::VoiceListener: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                counter->_listen(ProductStore(DB::instance()).getProducts(50));
+                layer = _device.window()->findChild<VoiceListeningDialog*>();
+                QVERIFY(layer);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::MessageCard: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                layer = showGlassMessage(counter, 30, kStoreTexts.first(), MessageType::info);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::CounterProductHits: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                counter->panel()->productSearchField()->setText(QStringLiteral("کیک"));
+                counter->panel()->runSearchNow();
+                QTRY_VERIFY((layer = counter->panel()->searchHits()) != nullptr);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::CounterCustomerHits: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                auto* card = counter->findChild<CustomerCard*>();
+                QVERIFY(card);
+                QTest::keyClicks(card->phoneField(), QStringLiteral("0912111"));
+                card->runSearchNow();
+                QTRY_VERIFY((layer = card->hitsList()) != nullptr);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::Tooltip: {
+                auto* products = shellPage<AllStoreProducts>("AllStoreProducts");
+                QVERIFY(products);
+                QToolTip::showText(products->mapToGlobal(QPoint(40, 40)), kStoreTexts.at(2),
+                                   products, {}, 60000);
+                endSessionsOnceShown([] { return QToolTip::isVisible(); });
+                break;
+            }
+            case Site::LayerAddedLater: {
+                // A kind of layer no code names: a widget put on the window and raised.
+                QVERIFY(shellPage<AllStoreProducts>("AllStoreProducts"));
+                auto* added = new QLabel(kStoreTexts.at(3), _device.window());
+                added->setGeometry(100, 100, 300, 60);
+                added->show();
+                added->raise();
+                layer = added;
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
         }
 
         QTRY_VERIFY_WITH_TIMEOUT(_ended, 15000);
@@ -339,6 +435,19 @@ private slots:
         QVERIFY2(route == QLatin1String("/") || route == QLatin1String("/home"), qPrintable(route));
         QVERIFY(!_device.window()->findChild<SearchedBarcode*>());
         QVERIFY(!_device.window()->findChild<LotteryConfettiDialog*>());
+        // The row's layer went, and nothing stands over the start screen but the end's own
+        // message.
+        QTRY_VERIFY(!layer);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QTRY_VERIFY(!_device.window()->findChild<ImageZoomView*>());
+        QTRY_VERIFY(!_device.window()->findChild<VoiceListeningDialog*>());
+        for (QWidget* left : windowlayers::over(_device.window())) {
+            const auto* card = qobject_cast<AnimatedGlassMessage*>(left);
+            QVERIFY2(!left->isVisible() ||
+                         (card && card->text().contains(QStringLiteral("مجددا وارد حساب"))),
+                     qPrintable(QString::fromLatin1(left->metaObject()->className()) + u' ' +
+                                (card ? card->text() : showntexts::of(left))));
+        }
 
         // Nothing of the store is printed, shown or written afterwards.
         const QStringList documents = filesOf(_device.documents());

@@ -1,5 +1,6 @@
 #include "screens/invoice/counter/voice_listening_dialog.h"
 
+#include <QCloseEvent>
 #include <QEasingCurve>
 #include <QDebug>
 #include <QFrame>
@@ -173,6 +174,11 @@ VoiceListeningDialog::~VoiceListeningDialog() {
         _cancelSilence();
         _speech.stop();
     }
+}
+
+void VoiceListeningDialog::closeEvent(QCloseEvent* event) {
+    closeWith(std::nullopt);
+    QWidget::closeEvent(event);
 }
 
 VoiceListeningDialog* VoiceListeningDialog::open(QWidget* context,
