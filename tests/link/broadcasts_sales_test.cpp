@@ -275,14 +275,14 @@ private slots:
             << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{\"a\":{\"productId\":"
                            "1,\"count\":3,\"name\":\"Joe''s at 12:30\"}}',0,'',4)"}
             << "{\"message\":\"deleteOrder\",\"invoiceId\":\"12\"}" << true
-            << QStringList{"removeInvoice"}
+            << QStringList{"changeProductCount", "removeInvoice"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 13",
                            "SELECT COUNT(*) FROM WaitingInvoices => 0"};
         QTest::newRow("deleteOrder relaxed lines")
             << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{a: {productId: 2, "
                            "count: 1}}',0,'',4)"}
             << "{\"message\":\"deleteOrder\",\"invoiceId\":12}" << true
-            << QStringList{"removeInvoice"}
+            << QStringList{"changeProductCount", "removeInvoice"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=2 => 5"};
         QTest::newRow("deleteOrder id 0 does nothing")
             << QStringList{} << "{\"message\":\"deleteOrder\",\"invoiceId\":\"abc\"}" << true
@@ -386,7 +386,7 @@ private slots:
             << QStringList{"INSERT INTO WaitingInvoices VALUES (12,'w','n','5','{}',1,'',6)"}
             << "{\"message\":\"editInvoiceOrders\",\"invoiceId\":12,\"isNew\":true,\"allOrders\":"
                "\"{\\\"a\\\":{\\\"productId\\\":\\\"2\\\",\\\"count\\\":3,\\\"addCount\\\":1}}\"}"
-            << true << QStringList{"approveEditInvoiceOrder"}
+            << true << QStringList{"changeProductCount", "approveEditInvoiceOrder"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=2 => 3",
                            "SELECT allOrders FROM WaitingInvoices WHERE id=12 => "
                            "{\"a\":{\"addCount\":1,\"count\":3,\"productId\":\"2\"}}"};

@@ -38,7 +38,7 @@ private slots:
         const QString logs = "[{\"productId\":1,\"count\":2.5},{\"productId\":99,\"count\":1}]";
         QTest::newRow("addCheck adds to stock")
             << QStringList{} << check.arg(logs) << true
-            << QStringList{"addCheckApprove", "addCheckFinalMessage"}
+            << QStringList{"changeProductCount", "addCheckApprove", "addCheckFinalMessage"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 12.5",
                            "SELECT price FROM StoreCheck WHERE id=70 => 12000",
                            "SELECT checkType FROM StoreCheck WHERE id=70 => main",
@@ -46,7 +46,7 @@ private slots:
                            "[{\"count\":2.5,\"productId\":1},{\"count\":1,\"productId\":99}]"};
         QTest::newRow("addCheck lines as text")
             << QStringList{} << check.arg("\"" + QString(logs).replace("\"", "\\\"") + "\"") << true
-            << QStringList{"addCheckApprove", "addCheckFinalMessage"}
+            << QStringList{"changeProductCount", "addCheckApprove", "addCheckFinalMessage"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 12.5"};
         QTest::newRow("addCheck already stored adds nothing")
             << QStringList{"INSERT INTO StoreCheck (id, storeProviderId, price, factorCode, code, "
@@ -61,7 +61,9 @@ private slots:
                    "[{\"productId\":1,\"count\":1.0,\"salePrice\":12500,"
                    "\"productionPrice\":9000},{\"productId\":2,\"count\":1.0,"
                    "\"salePrice\":0}]")
-            << true << QStringList{"addCheckApprove", "addCheckFinalMessage"}
+            << true
+            << QStringList{"changeProductCount", "changeProductCount", "addCheckApprove",
+                           "addCheckFinalMessage"}
             << QStringList{"SELECT price FROM StoreProducts WHERE id=1 => 12500",
                            "SELECT pastPrice FROM StoreProducts WHERE id=1 => 10000",
                            "SELECT productionPrice FROM StoreProducts WHERE id=1 => 9000",
@@ -85,7 +87,7 @@ private slots:
                "\"checkDescription\":\"d2\",\"checkSerial\":\"s2\",\"checkPrice\":500,"
                "\"factorCode\":\"f2\",\"providerId\":5,\"items\":[],\"productCount\":"
                "[{\"productId\":1,\"count\":-3},{\"count\":9},{\"productId\":99,\"count\":1}]}"
-            << true << QStringList{"editCheckApprove", "addCheckFinalMessage"}
+            << true << QStringList{"changeProductCount", "editCheckApprove", "addCheckFinalMessage"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 7",
                            "SELECT description FROM StoreCheck WHERE id=70 => d2",
                            "SELECT isPassed FROM StoreCheck WHERE id=70 => 1",
@@ -96,7 +98,9 @@ private slots:
                "\"allLogs\":\"[{\\\"productId\\\":2,\\\"count\\\":1}]\",\"oldLogs\":"
                "[{\"productId\":2,\"count\":6}],\"checkDate\":\"a\",\"checkDescription\":\"b\","
                "\"checkSerial\":\"c\",\"factorCode\":12,\"providerId\":4}"
-            << true << QStringList{"editCheckApprove", "addCheckFinalMessage"}
+            << true
+            << QStringList{"changeProductCount", "changeProductCount", "editCheckApprove",
+                           "addCheckFinalMessage"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=2 => -1",
                            "SELECT factorCode FROM StoreCheck WHERE id=70 => 12",
                            "SELECT price FROM StoreCheck WHERE id=70 => 800"};
@@ -104,7 +108,7 @@ private slots:
             << QStringList{storedCheck}
             << "{\"message\":\"deleteCheck\",\"checkId\":70,\"newCount\":[{\"productId\":1,"
                "\"count\":\"3\"}]}"
-            << true << QStringList{"editDeleteCheck", "approvedDeleteCheck"}
+            << true << QStringList{"changeProductCount", "editDeleteCheck", "approvedDeleteCheck"}
             << QStringList{"SELECT count FROM StoreProducts WHERE id=1 => 3",
                            "SELECT COUNT(*) FROM StoreCheck => 0"};
         QTest::newRow("changeCheckSituation")
@@ -188,7 +192,7 @@ private slots:
             << QString(check.arg(logs))
                    .replace("\"isPassed\":1,",
                             "\"isPassed\":1,\"addedDate\":\"2025-03-09T10:11:12.345\",")
-            << true << QStringList{"addCheckApprove", "addCheckFinalMessage"}
+            << true << QStringList{"changeProductCount", "addCheckApprove", "addCheckFinalMessage"}
             << QStringList{
                    "SELECT addedDate FROM StoreCheck WHERE id=70 => 2025-03-09T10:11:12.345"};
         QTest::newRow("addInitFactorCheck keeps the stamp it carries")
@@ -218,7 +222,7 @@ private slots:
             << "{\"message\":\"editStoreProductCountByFormula\",\"storeProductId\":1,"
                "\"newCount\":\"15\",\"changeType\":\"min\",\"initProducts\":[{\"productId\":30,"
                "\"count\":2.0},{\"productId\":31,\"count\":2}]}"
-            << true << QStringList{"approvedEditInitProductCount"}
+            << true << QStringList{"changeProductCount", "approvedEditInitProductCount"}
             << QStringList{"SELECT count FROM StoreInitProducts WHERE id=30 => 0",
                            "SELECT count FROM StoreInitProducts WHERE id=31 => 8",
                            "SELECT count FROM StoreProducts WHERE id=1 => 15"};
@@ -226,7 +230,9 @@ private slots:
             << QStringList{}
             << "{\"message\":\"editStoreProductCount\",\"storeProductId\":1,\"newCount\":20,"
                "\"changeType\":\"add\",\"newSalePrice\":\"12000\",\"newProductionPrice\":\"9000\"}"
-            << true << QStringList{"editStoreProductCount", "approvedEditProductCount"}
+            << true
+            << QStringList{"changeProductCount", "editStoreProductCount",
+                           "approvedEditProductCount"}
             << QStringList{
                    "SELECT pastPrice || '/' || pastProductionPrice FROM StoreProducts WHERE "
                    "id=1 => 10000/8000",
@@ -244,14 +250,18 @@ private slots:
             << "{\"message\":\"editStoreProductCount\",\"storeProductId\":1,\"newCount\":6,"
                "\"changeType\":\"min\",\"isExpense\":\"1\",\"expenseId\":55,\"expenseName\":\"e\","
                "\"expenseDate\":\"2025-03-07\",\"expensePrice\":\"5000\"}"
-            << true << QStringList{"editStoreProductCount", "approvedEditProductCount"}
+            << true
+            << QStringList{"changeProductCount", "editStoreProductCount",
+                           "approvedEditProductCount"}
             << QStringList{"SELECT price FROM Expenses WHERE id=55 => 5000",
                            "SELECT count FROM StoreProducts WHERE id=1 => 6"};
         QTest::newRow("write-off without expense")
             << QStringList{}
             << "{\"message\":\"editStoreProductCount\",\"storeProductId\":1,\"newCount\":6,"
                "\"changeType\":\"min\",\"isExpense\":0}"
-            << true << QStringList{"editStoreProductCount", "approvedEditProductCount"}
+            << true
+            << QStringList{"changeProductCount", "editStoreProductCount",
+                           "approvedEditProductCount"}
             << QStringList{"SELECT COUNT(*) FROM Expenses => 0"};
 
         // The catalogue.
