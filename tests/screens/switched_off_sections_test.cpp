@@ -24,6 +24,7 @@
 #include "support/recording_messages.h"
 #include "support/shown_counter.h"
 #include "support/table_order_services.h"
+#include "server/table_checkout_answers.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
 
@@ -158,6 +159,9 @@ private slots:
                    TableOrderStore(DB::instance()).insertInvoice(order);
         };
         QVERIFY2(devices.start(seed), qPrintable(devices.error()));
+        // The double holds the order open too, as if it had been placed through it.
+        testserver::followTableOrders(devices.server().storeMemory(TwoDevices::kStore),
+                                      {{"type", "addOrder"}, {"invoiceId", order.id}});
         devices.server().setStoreStock(TwoDevices::kStore,
                                        {{kEspresso, 40.0}, {kSugar, 11.75}, {kCake, 100.0}});
         RecordingMessages shown;

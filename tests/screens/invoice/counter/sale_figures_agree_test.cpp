@@ -29,6 +29,7 @@
 #include "services/searched_barcode_state.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "server/broadcast_answers.h"
+#include "server/table_checkout_answers.h"
 #include "services/analytics_service.h"
 #include "services/customer_lottery.h"
 #include "services/profit_loss_service.h"
@@ -494,6 +495,8 @@ private slots:
 
         // The server's answer, and the customer transaction it books, applied as broadcasts.
         QVariantMap memory;
+        // The double holds the order open, as it does one placed through it.
+        testserver::followTableOrders(memory, {{"type", "addOrder"}, {"invoiceId", order.id}});
         testserver::AnswerContext context{7, memory};
         const QVariantMap received =
             bfix::json(sent.first().value(QStringLiteral("message")).toString());
