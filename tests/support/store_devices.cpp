@@ -8,6 +8,7 @@
 #include "link/server_link.h"
 #include "server/http_state.h"
 #include "server/server_program.h"
+#include "server/store_account_memory.h"
 #include "support/double_form_post.h"
 #include "support/store_sign_in.h"
 #include "support/test_env.h"
@@ -108,7 +109,20 @@ bool StoreDevices::openHere(const QString& name) {
 bool StoreDevices::linkHere() {
     initDesktopWebSocket(storeDevicesLinkDatabase(), kThisDevice);
     return QTest::qWaitFor([] { return desktopLink() && desktopLink()->desktopSocketConnected(); },
-                           10000);
+                           10000) &&
+           QTest::qWaitFor([this] { return holdsSupplierOrders(QStringLiteral("A")); }, 10000);
+}
+
+bool StoreDevices::holdsSupplierOrders(const QString& device) {
+    // A link that opens gets the store's supplier orders, not numbered (the double's
+    // acceptSocket): nothing else tells when the device has them.
+    for (const QVariantMap& order : testserver::supplierOrdersNow(_server->storeMemory(kStore))) {
+        if (rowsOn(device, QStringLiteral("SELECT id FROM InvoiceModels WHERE id = %1")
+                               .arg(order.value(QStringLiteral("invoiceId")).toLongLong()))
+                .isEmpty())
+            return false;
+    }
+    return true;
 }
 
 bool StoreDevices::copyHere(const QString& name) {
@@ -153,7 +167,8 @@ bool StoreDevices::startProgram(const QString& name, const QString& computer) {
                           started.output.contains(QLatin1String("Desktop WebSocket connected"));
                },
                90000) &&
-           started.process->state() == QProcess::Running;
+           started.process->state() == QProcess::Running &&
+           QTest::qWaitFor([this, name] { return holdsSupplierOrders(name); }, 30000);
 }
 
 bool StoreDevices::signInLate(const QString& name, const QString& computer) {

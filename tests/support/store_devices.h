@@ -45,12 +45,13 @@ public:
     bool signInHere(const QString& name, bool fresh);
     // This process opens the database in `name`, without signing in.
     bool openHere(const QString& name);
-    // Opens this process's link; true once it is open.
+    // Opens this process's link; true once it is open and this device holds the store's
+    // supplier orders (a new link's first news).
     bool linkHere();
     // A copy of this process's database for the device `name`, as it stands.
     bool copyHere(const QString& name);
     // A real program playing device `name` from its folder as "WIN_<computer>_tester"; true once
-    // it says its link is open.
+    // it says its link is open and it holds the store's supplier orders.
     bool startProgram(const QString& name, const QString& computer);
     // A device that signs in fresh: this process downloads into its folder, then a real program
     // plays it from there; A takes its own database and link back.
@@ -74,6 +75,9 @@ public:
     QVariantMap answerOf(qint64 number) const;
 
 private:
+    // Whether the device holds every supplier order the double holds for the store.
+    bool holdsSupplierOrders(const QString& device);
+
     struct Program {
         QString name;
         QString folder;
