@@ -240,6 +240,16 @@ void DesktopShell::_fitHeader() {
     auto* h = static_cast<QHBoxLayout*>(_header->layout());
     // Until it is shown its width is not the window's: the full words.
     const int room = _header->isVisible() ? _header->width() : QWIDGETSIZE_MAX;
+    // A part made just now is still hidden (the layout shows it later, and a hidden part takes
+    // no room in the sum) and has not taken its style sheet's font and padding yet.
+    for (int i = 0; i < h->count(); ++i) {
+        if (QWidget* part = h->itemAt(i)->widget()) {
+            part->setVisible(true);
+        }
+    }
+    for (QWidget* part : _header->findChildren<QWidget*>()) {
+        part->ensurePolished();
+    }
     const auto fits = [h, room] {
         h->invalidate();
         return h->sizeHint().width() <= room;

@@ -1,5 +1,10 @@
 #include "components/desktop_nav.h"
 #include "components/desktop_shell.h"
+#include "components/help_icon_widget.h"
+#include "platform/documents_folder.h"
+#include "providers/theme_provider.h"
+#include "support/test_env.h"
+#include "theme/theme_switch_button.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -51,11 +56,24 @@ private slots:
         ports.connectionState = [&connection](QWidget*) { return &connection; };
         ports.isOnline = [&connection](QWidget*) { return connection.online; };
         ports.today = [] { return QDate(2026, 12, 18); };
+        // Every control the program's header holds.
+        DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("desktop_header_fit")));
+        ThemeProvider provider;
+        ports.createHelpIcon = [](QWidget* parent) {
+            return new HelpIconWidget(QStringLiteral("http://127.0.0.1/learn"),
+                                      QStringLiteral("آموزش کلی"), parent);
+        };
+        ports.createThemeSwitch = [&provider](QWidget* parent) {
+            return new ThemeSwitchButton(&provider, parent);
+        };
+        // As in the window: the home page first, then the page chosen in the side bar.
         DesktopShell shell(
-            new QLabel(QStringLiteral("content")), page, [](int) {}, ports);
+            new QLabel(QStringLiteral("content")), desktop_nav::kHomePage, [](int) {}, ports);
         shell.resize(width, 700);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        shell.setSelectedIndex(page);
+        QCoreApplication::processEvents();
         QCOMPARE(shell.width(), width);
 
         QWidget* header = shell.findChild<QWidget*>(QStringLiteral("header"));
