@@ -25,6 +25,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "screens/store_provider/check_detail.h"
 #include "services/balance_messages.h"
+#include "services/cart.h"
 #include "services/counter_sale_records.h"
 #include "services/counter_sent_sale.h"
 #include "services/reminders_service.h"
@@ -215,6 +216,10 @@ private slots:
         QTest::newRow("table checkout's club discount «کارتخوان»")
             << "checkoutCardReader"
             << "sendToPos" << balancemessage::clubCreditAbove(1000);
+        // The table order's stock: the checkout's «ویرایش» after a sale on the other device.
+        QTest::newRow("table checkout's edit «ویرایش» above the stock left")
+            << "checkoutEdit"
+            << "editInvoiceOrders" << cartmessage::aboveStock();
         QTest::newRow("counter's club discount")
             << "counterClub"
             << "addMainOrder" << balancemessage::clubCreditAbove(1000);
@@ -302,6 +307,41 @@ private slots:
             act = [this] {
                 sheets(&_window).last()->closeWith(
                     QVariantMap{{"approve", true}, {"form", QVariantList{}}});
+            };
+        } else if (form == QLatin1String("checkoutEdit")) {
+            // Table 5 orders a coffee (50 -> 49); its checkout raises it to the 50 it may take.
+            AddStoreNewInvoice order(DB::instance(), tableServices);
+            QSignalSpy ordered(&order, &AddStoreNewInvoice::finished);
+            order.selectTable(QStringLiteral("5"));
+            order._toggleSelection(kCoffee);
+            order.submit();
+            QTRY_COMPARE_WITH_TIMEOUT(ordered.size(), 1, 10000);
+            QVERIFY(lastBroadcastAppliedOnBoth(devices));
+            const qint64 orderId = invoices.invoices().first().id;
+            TablesOrder page(DB::instance(), tableServices);
+            QVERIFY(page.approveNow(orderId));
+            QVERIFY(lastBroadcastAppliedOnBoth(devices));
+            page.registerOrder(orderId);
+            auto* checkout = qobject_cast<WaitingInvoicePayment*>(tableSheets.last().data());
+            QVERIFY(checkout);
+            checkout->_loadInitialOrders();
+            checkout->typed(0, QStringLiteral("50"));
+            QVERIFY(!checkout->cart().heldEntry());
+            // The other device sells three: 46 left, so at most 47 for the order.
+            QVariantMap sale = otherSpendsClubCredit();
+            sale.insert("clubOff", 0);
+            sale.insert("allNewProductCount",
+                        QVariantList{QVariantMap{{"productId", kCoffee}, {"count", 46}}});
+            QVariantList lines = sale.value("allOrders").toList();
+            QVariantMap line = lines.first().toMap();
+            line.insert("count", 3);
+            sale.insert("allOrders", QVariantList{line});
+            server.setStoreStock(TwoDevices::kStore, {{kCoffee, 46.0}});
+            otherActs(sale);
+            act = [checkout] {
+                checkout->editOrder();
+                // The sheet shows the stock stored now.
+                QCOMPARE(checkout->cart().lines().first().count, 46.0);
             };
         } else if (form == QLatin1String("checkoutClub") ||
                    form == QLatin1String("checkoutCardReader")) {

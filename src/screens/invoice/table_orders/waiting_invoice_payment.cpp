@@ -309,13 +309,15 @@ bool WaitingInvoicePayment::_readStockNow() {
 }
 
 bool WaitingInvoicePayment::_withinStockNow() {
-    const bool read = _readStockNow();
+    // The table-order door: the stock and this order's reservation as stored now, for the sale,
+    // the card reader and the edit alike; the lines show what it read.
+    const TableOrderStore::LinesTake take = _cart.checkStockNow(_db, _invoiceId);
     _refresh();
-    if (!read) {
+    if (!take.read) {
         _notify(MessageType::error, cartmessage::stockUnread(), 3);
         return false;
     }
-    if (_cart.hasLineAboveStock()) {
+    if (!take.fits()) {
         _notify(MessageType::error, cartmessage::aboveStock(), 3);
         return false;
     }
