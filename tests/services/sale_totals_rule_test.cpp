@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "db/customer_store.h"
 #include "db/db.h"
 #include "services/counter_sale_records.h"
 #include "services/counter_sent_sale.h"
@@ -114,6 +115,16 @@ private slots:
         sale.total = 40000;  // what the counter showed; not a stored total
         sale.payable = 39400;
         sale.payId = QStringLiteral("P-1");
+        if (clubOff > 0) {
+            // A club discount is a customer's credit, spent by the sale that takes it.
+            StoreUser member;
+            member.id = 1;
+            member.name = QStringLiteral("عضو باشگاه");
+            member.phone = QStringLiteral("09121111111");
+            member.lottery = clubOff;
+            QVERIFY(CustomerStore(DB::instance()).insertStoreUser(member));
+            sale.phone = member.phone;
+        }
         sale.date = QStringLiteral("2025-03-07");
         sale.time = QStringLiteral("10:00:00");
         const auto stored =
