@@ -471,7 +471,9 @@ CustomerStore::BalanceTake CustomerStore::readBalanceTake(QSqlDatabase connectio
                                                           const QString& phone,
                                                           const BalancePayment& payment) {
     BalanceTake take;
-    const ReadResult<QList<QVariantMap>> open = readUserDebtInvoices(connection, phone);
+    // A sale with no phone is stored with an empty one, never NULL: a null text binds as NULL.
+    const QString key = phone.isNull() ? QStringLiteral("") : phone;
+    const ReadResult<QList<QVariantMap>> open = readUserDebtInvoices(connection, key);
     if (!open.ok) {
         return take;
     }
