@@ -237,6 +237,13 @@ void AddStoreNewInvoice::submit() {
             _notify(MessageType::error, cartmessage::aboveStock(), 4);
             return;
         }
+        // A message sent with the link down is lost: refused at once, as the checkout does
+        // (before the table's checks: with the link down the table list may not have come).
+        if (!_services.online()) {
+            _notify(MessageType::error, ServerAnswerWait::linkDownText(),
+                    ServerAnswerWait::kLinkDownSeconds);
+            return;
+        }
         if (!phone.isEmpty() && phone.size() != 11) {
             _notify(MessageType::error, QStringLiteral("شماره تلفن باید 11 رقم باشد"), 4);
             return;
@@ -268,12 +275,6 @@ void AddStoreNewInvoice::submit() {
             {QStringLiteral("deviceId"), jsonValueText(constants::deviceId())},
             {QStringLiteral("tableName"), jsonValueText(table)},
         });
-        // A message sent with the link down is lost: refused at once, as the checkout does.
-        if (!_services.online()) {
-            _notify(MessageType::error, ServerAnswerWait::linkDownText(),
-                    ServerAnswerWait::kLinkDownSeconds);
-            return;
-        }
         _sentTable = table;
         _sentNumber = phone;
         _isLoading = true;
