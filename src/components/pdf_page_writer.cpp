@@ -126,6 +126,10 @@ struct PdfPageWriter::Face {
 
 PdfPageWriter::PdfPageWriter(const QSizeF& pagePoints, const QPointF& origin)
     : _page(pagePoints), _origin(origin), _texts(kMostShapedTexts) {
+    // The same for every text of the file: written out once rather than number by number.
+    appendNumbers(_textStart, {kPointsPerUnit, 0, 0, -kPointsPerUnit, _origin.x(),
+                               _page.height() - _origin.y()});
+    _textStart.append("cm\nBT ");
     _makeRoom(kFirstRoom);
     _out.append("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     _newObject();  // 1: the catalog
@@ -504,9 +508,7 @@ void PdfPageWriter::text(const QRectF& area, const QString& text, const QFont& f
     if (!overflows) {
         _content.append("q ");
     }
-    appendNumbers(_content, {kPointsPerUnit, 0, 0, -kPointsPerUnit, _origin.x(),
-                             _page.height() - _origin.y()});
-    _content.append("cm\nBT ");
+    _content.append(_textStart);
     _content.append(shaped.font);
     _content.append("1 0 0 -1 0 0 Tm ");
     pdfnumbertext::appendAsQt(_content, onGrid(area.x() + dx) + shaped.first.x());

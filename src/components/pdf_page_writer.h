@@ -84,6 +84,7 @@ private:
     QList<qint64> _offsets;  // by object number - 1
     QList<int> _pages;       // page object numbers
     QByteArray _content;     // the current page's operators
+    QByteArray _textStart;   // a text's matrix from the layout's units and its BT
     PdfStreamPacker _packer;
     PdfBackgroundPacker _pagePacker;
     // The pages handed to the packer and not yet in the file: their contents and page objects.

@@ -34,6 +34,13 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
     table.rowFont = plain;
     table.padding = 5;
     std::array<QString, 6> cells;
+    // The whole range's figures gathered from the invoices' own as they are written, as
+    // summarize() over the list adds them: reading every invoice's lines once more cost a
+    // tenth of the month's PDF.
+    profitreport::Summary grand;
+    money::Total grandPurchase;
+    money::Total grandSale;
+    money::Total grandDiscounts;
     qsizetype done = 0;
     for (const StoreMainInvoice& invoice : input.invoices) {
         if (progress != nullptr && (++done % 16 == 0 || done == input.invoices.size())) {
@@ -61,6 +68,11 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
         // The invoice's figures by the screen's rule: list price, what was given away, what came
         // in.
         const profitreport::Summary sums = profitreport::summarize(invoice);
+        grand.invoiceCount += sums.invoiceCount;
+        grand.itemCount += sums.itemCount;
+        grandPurchase.add(sums.purchase);
+        grandSale.add(sums.sale);
+        grandDiscounts.add(sums.discounts);
         layout.addEnds(QString(), plain,
                        QStringLiteral("جمع کل فاکتور: ") + QStringLiteral("تعداد: ") +
                            realText(sums.itemCount) + QStringLiteral(" - خرید: ") +
@@ -73,7 +85,10 @@ bool fill(const Input& input, const QString& from, const QString& to, ReportPdfL
         layout.addSpace(20);
     }
     // The whole range under the headings and figures of the page's summary table.
-    const profitreport::Summary grand = profitreport::summarize(input.invoices);
+    grand.purchase = grandPurchase.value();
+    grand.sale = grandSale.value();
+    grand.discounts = grandDiscounts.value();
+    grand.net = money::Total(grand.sale).subtract(grand.discounts).value();
     layout.addText(QStringLiteral("مجموع کل فاکتورها"), fontOf(16, true), Qt::AlignHCenter);
     layout.addSpace(10);
     // One row a figure, so a figure of any size stands on one line.
