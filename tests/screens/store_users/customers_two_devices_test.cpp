@@ -99,13 +99,16 @@ private slots:
             QStringLiteral("SELECT name, phone, seqId FROM StoreUsers WHERE id = ?"), {newId});
         QCOMPARE(added.value("phone").toString(), QStringLiteral("09123334444"));
         QCOMPARE(added.value("name").toString(), QStringLiteral("نگار"));
-        // Numbered after the two stored customers and the other device's one.
-        QCOMPARE(added.value("seqId").toLongLong(), 4);
-        QCOMPARE(CustomerStore(DB::instance()).getStoreUserById(newId)->seqId, 4);
+        // Numbered by the store before the other device's customer, it is applied before it on
+        // every device, whichever frame reached the device first: the third customer.
+        QCOMPARE(added.value("seqId").toLongLong(), 3);
+        QCOMPARE(CustomerStore(DB::instance()).getStoreUserById(newId)->seqId, 3);
 
         // 2. The profile's save: another device's edit of this customer does not close it.
         const qint64 numberBeforeSave = lastNumber();
-        server.setEchoMode(TestServer::EchoMode::Withhold);
+        // The store takes the save in only after the other device's edit: frames apply in the
+        // store's order, so an edit numbered after the save would reach the sheet after it.
+        server.setLeftUnread(QStringLiteral("editStoreUser"), true);
         auto* profile =
             new EditeStoreUser(DB::instance(), QStringLiteral("نگار"),
                                QStringLiteral("09123334444"), QString(), newId, services);
@@ -113,7 +116,7 @@ private slots:
         profile->nameField()->setText(QStringLiteral("نگار نیک"));
         profile->addressField()->setText(QStringLiteral("کرج"));
         profile->save();
-        QTRY_COMPARE(server.withheldCount(), 1);
+        QTRY_COMPARE(server.unreadCount(), 1);
         const qint64 otherEdit =
             server.injectBroadcast(TwoDevices::kStore, {{"type", "editStoreUser"},
                                                         {"userId", newId},
@@ -122,12 +125,11 @@ private slots:
                                                         {"deviceId", TwoDevices::kOtherDevice}});
         QVERIFY(devices.waitAppliedHere(otherEdit));
         QCOMPARE(results.size(), 1);
-        server.setEchoMode(TestServer::EchoMode::Normal);
-        server.releaseWithheld();
+        server.setLeftUnread(QStringLiteral("editStoreUser"), false);
+        server.takeInUnread();
         QTRY_COMPARE(results.size(), 2);
         QCOMPARE(results.last().toMap().value("name").toString(), QStringLiteral("نگار نیک"));
-        // The save was numbered when the server took it in, before the other device's edit, so
-        // it reaches the other device after a higher number: wait for each number, not the last.
+        // The save, numbered last, is what both devices hold.
         for (const TestServer::BacklogEntry& entry : server.storedBroadcasts(TwoDevices::kStore)) {
             if (entry.id > numberBeforeSave) {
                 QVERIFY2(devices.waitAppliedOnOther(entry.id), qPrintable(devices.otherOutput()));

@@ -135,10 +135,13 @@ private slots:
         const qint64 sale504 = server.storedBroadcasts(TwoDevices::kStore).last().id;
         QVERIFY(devices.waitAppliedHere(sale504));
         detail = openDetail(504, &result, &closed);
-        server.setEchoMode(TestServer::EchoMode::Withhold);
+        // The store has not taken this payment in yet, so the other device's is numbered first:
+        // a device applies the store's frames in the store's order, and a payment numbered before
+        // the other's would be applied (and close the sheet) before it.
+        server.setLeftUnread(QStringLiteral("payMainStoreInvoice"), true);
         detail->payDebt();
         topSheet()->closeWith(QVariantMap{{"approve", true}, {"form", QVariantList{}}});
-        QTRY_COMPARE(server.withheldCount(), 1);
+        QTRY_COMPARE(server.unreadCount(), 1);
         const qint64 otherPays = server.injectBroadcast(
             TwoDevices::kStore, {{"message", "payMainStoreInvoice"},
                                  {"invoiceId", 503},
@@ -148,8 +151,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(closed, 2);
         QVERIFY(detail->isPaying());
-        server.setEchoMode(TestServer::EchoMode::Normal);
-        server.releaseWithheld();
+        server.setLeftUnread(QStringLiteral("payMainStoreInvoice"), false);
+        server.takeInUnread();
         QTRY_COMPARE(closed, 3);
         QCOMPARE(result->value("invoiceId"), QVariant(504));
 

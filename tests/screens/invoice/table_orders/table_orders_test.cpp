@@ -783,6 +783,8 @@ private slots:
         }
         QVERIFY(ProductStore(DB::instance()).updateProductCount(2, stock));
         f.products.onChangeProductCount({{"productId", 2}, {"count", stock}});
+        // The order is stored, as every checkout's is: its reservation is read from there.
+        f.addOrder(12, orderlines::newOrderLinesText({{2, ordered, 0}}));
         WaitingInvoicePayment checkout(
             DB::instance(),
             orderlines::parseAllOrders(orderlines::newOrderLinesText({{2, ordered, 0}})), "0", "",
@@ -963,6 +965,9 @@ private slots:
     void editRoundTrip() {
         Fixture f;
         f.goOnline();
+        f.addOrder(
+            12,
+            R"({"0":{"productId":2,"count":2,"isNew":0},"1":{"productId":4,"count":1,"isNew":1}})");
         WaitingInvoicePayment checkout(
             DB::instance(),
             orderlines::parseAllOrders(
