@@ -7,6 +7,7 @@
 #include "models/sale_customer_id.h"
 #include "server/download_rows.h"
 #include "server/test_server.h"
+#include "support/missed_frame.h"
 #include "support/double_form_post.h"
 #include "support/store_devices.h"
 #include "support/sale_messages.h"
@@ -42,39 +43,6 @@ const QString kCreditPhone = QStringLiteral("09124444444");
 const QString kDeviceA = StoreDevices::kThisDevice;
 const QString kDeviceB = QStringLiteral("WIN_DeviceB_tester");
 const QString kDeviceC = QStringLiteral("WIN_DeviceC_tester");
-
-// Tables that are each device's own, not the store's, and why.
-const QHash<QString, QString>& ownTables() {
-    static const QHash<QString, QString> tables = {
-        {QStringLiteral("Settings"),
-         QStringLiteral("this device's preferences (printing, notifications, SMS switches) and "
-                        "its queue's cycle; the store's last number is the download's, checked "
-                        "apart")},
-        {QStringLiteral("TemporaryData"),
-         QStringLiteral("the running numbers this device applied")},
-        {QStringLiteral("KeptSales"),
-         QStringLiteral("unsent sales this device kept across a sign-out")},
-        {QStringLiteral("DeviceRights"),
-         QStringLiteral("the access rights kept on this device per account")},
-        {QStringLiteral("ResetDeviceSettings"),
-         QStringLiteral("this device's record of its own resets")},
-        {QStringLiteral("UnsettledSaleCustomers"),
-         QStringLiteral("customers this device's counter numbered before the server answered")},
-        {QStringLiteral("StockCountOrder"),
-         QStringLiteral("the running number that last set each product's stock here")},
-        {QStringLiteral("SoldLinesPending"),
-         QStringLiteral("sold lines this device has still to fold into its totals (a work queue)")},
-        {QStringLiteral("DashboardBook"),
-         QStringLiteral("the management pages' figures this device made of its own invoices (a "
-                        "cache, made when this device chose)")},
-        {QStringLiteral("DashboardBookDays"),
-         QStringLiteral("the days of that cache this device made (a cache, made when this device "
-                        "chose)")},
-        {QStringLiteral("DashboardBookJournal"),
-         QStringLiteral("the invoices written here since that cache was made (a work queue)")},
-    };
-    return tables;
-}
 
 // Columns of shared tables that are each device's own: a customer's `seqId` counts customers in
 // the order this device came to hold them; a product's `pCount` is the counter's cart; the
@@ -193,7 +161,7 @@ class StoreDayEveryTableTest : public QObject {
             // it from its StoreUsers rows, in the order it came to hold them.
             if (name.startsWith(QLatin1String("StoreUsersSearch")))
                 continue;
-            if (!ownTables().contains(name))
+            if (!missedframe::ownTables().contains(name))
                 names << name;
         }
         return names;

@@ -83,7 +83,9 @@ int linkOfThisDevice(TestServer& server, int timeoutMs) {
 const QHash<QString, QString>& ownTables() {
     static const QHash<QString, QString> tables = {
         {QStringLiteral("Settings"),
-         QStringLiteral("this device's preferences and its queue's cycle")},
+         QStringLiteral("this device's preferences (printing, notifications, SMS switches) and "
+                        "its queue's cycle; the store's last number is the download's, checked "
+                        "apart")},
         {QStringLiteral("TemporaryData"),
          QStringLiteral("the running numbers this device applied")},
         {QStringLiteral("KeptSales"),
