@@ -274,6 +274,8 @@ private slots:
             QCOMPARE(sheet->total(), qint64(3000));
             QTest::keyClicks(sheet->amountField(), QStringLiteral("3000"));
             otherActs(otherPaysOneThousand());
+            // While open, the sheet shows what is owed as stored now.
+            QTRY_COMPARE(sheet->total(), qint64(2000));
             act = [sheet, debts] {
                 sheet->payButton()->click();
                 // Refused, the screen shows what is owed as stored now.

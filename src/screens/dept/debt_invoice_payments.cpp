@@ -167,12 +167,14 @@ void DebtInvoice::_followPaymentTotal() {
     if (!_paymentSheet || _shownPhone.isEmpty()) {
         return;
     }
-    const quint64 generation = _generation;
-    workerresult::onResult(this, CustomerStore(_db).checkBalanceTakeAsync(_shownPhone, {}),
-                           [this, generation](const ReadResult<CustomerStore::BalanceTake>& read) {
+    // Kept while the same customer is shown: the page's own reload of that customer, started
+    // by the same change, moves its generation on but not the balance this answers.
+    const QString phone = _shownPhone;
+    workerresult::onResult(this, CustomerStore(_db).checkBalanceTakeAsync(phone, {}),
+                           [this, phone](const ReadResult<CustomerStore::BalanceTake>& read) {
                                const CustomerStore::BalanceTake take =
                                    read.ok ? read.value : CustomerStore::BalanceTake{};
-                               if (generation != _generation || !take.read) {
+                               if (phone != _shownPhone || !take.read) {
                                    return;
                                }
                                _paymentTotal = take.owed;
