@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -28,6 +29,7 @@
 #include "support/table_order_sheets.h"
 #include "support/two_devices.h"
 #include "support/typing.h"
+#include "util/money_text.h"
 
 // Every action that takes from a stored stock, a raw material's stock or a table order's
 // reserved lines, found from the code (the writes of StoreProducts.count,
@@ -300,6 +302,13 @@ class StockDoorsTwoDevicesTest : public QObject {
         _refused(cartmessage::aboveStock(), {kCoffeeStock, kOrderLines},
                  [&order] { order.submit(); });
         QVERIFY(invoices.invoices().isEmpty());
+        // Refused on the stock stored now, the line shows that stock: 90 less the 100 asked.
+        QCOMPARE(order.cart().lines().first().count, 90.0);
+        QStringList shown;
+        for (const QLabel* label : order.findChildren<QLabel*>()) shown << label->text();
+        QVERIFY2(shown.contains(QStringLiteral("موجودی انبار: ") + moneytext::quantity(-10) +
+                                QLatin1Char(' ') + order.cart().lines().first().unit),
+                 qPrintable(shown.join(QLatin1Char('|'))));
         order.typed(0, QStringLiteral("90"));
         order.submit();
         QTRY_COMPARE_WITH_TIMEOUT(ordered.size(), 1, 10000);

@@ -226,14 +226,15 @@ void AddStoreNewInvoice::submit() {
             return;
         }
         // The order takes its lines from the stock as stored now (a sale made meanwhile on
-        // another device counts): never more than there is.
-        if (!_cart.takeStockNow([&db = _db](qint64 id, bool* read) {
-                return ProductStore(db).getProductCount(id, read);
-            })) {
+        // another device counts): never more than there is, through the table orders' door. The
+        // lines then show that stock, whether the order goes or not.
+        const TableOrderStore::LinesTake take = _cart.checkStockNow(_db, 0);
+        _rebuildLines();
+        if (!take.read) {
             _notify(MessageType::error, cartmessage::stockUnread(), 4);
             return;
         }
-        if (_cart.hasLineAboveStock()) {
+        if (!take.fits()) {
             _notify(MessageType::error, cartmessage::aboveStock(), 4);
             return;
         }
