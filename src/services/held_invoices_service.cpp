@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include "bus/store_reset.h"
 #include "constants.h"
 #include "platform/clock.h"
@@ -47,14 +49,22 @@ FileText readText(const QString& path) {
     }
     // In steps, until its end or just past the bound: a file of the system that says it is
     // empty gives nothing to one read of the bound's size, and may never end.
+    // The steps go straight into one buffer sized once for what the file says it holds (the
+    // bound for one that says nothing), so reading it never holds more than that buffer.
     constexpr qint64 kStep = 64 * 1024;
+    const qint64 reported = file.size();
     QByteArray text;
+    text.reserve(qsizetype((reported > 0 ? std::min(reported, HeldInvoicesService::kMaxFileBytes)
+                                         : HeldInvoicesService::kMaxFileBytes) +
+                           kStep));
     while (text.size() <= HeldInvoicesService::kMaxFileBytes) {
-        const QByteArray part = file.read(kStep);
-        if (part.isEmpty()) {
+        const qsizetype at = text.size();
+        text.resize(at + kStep);
+        const qint64 got = file.read(text.data() + at, kStep);
+        text.resize(at + std::max<qint64>(got, 0));
+        if (got <= 0) {
             break;
         }
-        text += part;
     }
     if (text.size() > HeldInvoicesService::kMaxFileBytes) {
         return {FileText::State::TooLarge, {}, QStringLiteral("too large")};
