@@ -30,6 +30,7 @@
 #include "services/counter_sent_sale.h"
 #include "services/reminders_service.h"
 #include "services/searched_barcode_state.h"
+#include "support/other_device_sale.h"
 #include "support/broadcast_fixture.h"
 #include "support/last_broadcast.h"
 #include "support/link_barrier.h"
@@ -121,25 +122,16 @@ QVariantMap otherSettlesTheSale() {
 }
 // A sale on the other device that spends 2,000 of the customer's 3,000 club credit.
 QVariantMap otherSpendsClubCredit() {
-    return {
-        {"type", "addMainOrder"},
-        {"deviceId", TwoDevices::kOtherDevice},
-        {"invoiceId", 950},
-        {"off", 0},
-        {"clubOff", 2000},
-        {"phone", kPhone},
-        {"debt", 0},
-        {"seqId", 1},
-        {"deviceCode", "D2"},
-        {"date", "2025-03-07"},
-        {"time", "10:00:00"},
-        {"allOrders", QVariantList{QVariantMap{{"productId", kCoffee},
-                                               {"name", QStringLiteral("قهوه")},
-                                               {"basePrice", 10000},
-                                               {"productionPrice", 7000},
-                                               {"off", 0},
-                                               {"count", 1}}}},
-        {"allNewProductCount", QVariantList{QVariantMap{{"productId", kCoffee}, {"count", 49}}}}};
+    QVariantMap sale = otherDeviceSale(950, 1, QStringLiteral("[]"), kPhone);
+    sale["clubOff"] = 2000;
+    sale["allOrders"] = QVariantList{QVariantMap{{"productId", kCoffee},
+                                                 {"name", QStringLiteral("قهوه")},
+                                                 {"basePrice", 10000},
+                                                 {"productionPrice", 7000},
+                                                 {"off", 0},
+                                                 {"count", 1}}};
+    sale["allNewProductCount"] = QVariantList{QVariantMap{{"productId", kCoffee}, {"count", 49}}};
+    return sale;
 }
 QVariantMap otherPaysTheCheque() {
     return {{"type", "changeCheckSituation"},

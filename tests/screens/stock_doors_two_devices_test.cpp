@@ -24,6 +24,7 @@
 #include "services/cart.h"
 #include "support/broadcast_fixture.h"
 #include "support/last_broadcast.h"
+#include "support/other_device_sale.h"
 #include "support/recording_messages.h"
 #include "support/table_order_services.h"
 #include "support/table_order_sheets.h"
@@ -72,24 +73,16 @@ bool seedStore() {
 // Coffees sold by the other device, as the double broadcasts such a sale; `stockAfter` is what
 // the sale leaves.
 QVariantMap otherSale(double sold, double stockAfter, qint64 invoiceId) {
-    return {{"type", "addMainOrder"},
-            {"deviceId", TwoDevices::kOtherDevice},
-            {"invoiceId", invoiceId},
-            {"off", 0},
-            {"phone", ""},
-            {"debt", 0},
-            {"seqId", invoiceId},
-            {"deviceCode", "D2"},
-            {"date", "2025-03-07"},
-            {"time", "10:00:00"},
-            {"allOrders", QVariantList{QVariantMap{{"productId", kCoffee},
-                                                   {"name", QStringLiteral("قهوه")},
-                                                   {"basePrice", 15000},
-                                                   {"productionPrice", 1000},
-                                                   {"off", 0},
-                                                   {"count", sold}}}},
-            {"allNewProductCount",
-             QVariantList{QVariantMap{{"productId", kCoffee}, {"count", stockAfter}}}}};
+    QVariantMap sale = otherDeviceSale(invoiceId, invoiceId, QStringLiteral("[]"));
+    sale["allOrders"] = QVariantList{QVariantMap{{"productId", kCoffee},
+                                                 {"name", QStringLiteral("قهوه")},
+                                                 {"basePrice", 15000},
+                                                 {"productionPrice", 1000},
+                                                 {"off", 0},
+                                                 {"count", sold}}};
+    sale["allNewProductCount"] =
+        QVariantList{QVariantMap{{"productId", kCoffee}, {"count", stockAfter}}};
+    return sale;
 }
 
 }  // namespace
