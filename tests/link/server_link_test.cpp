@@ -464,7 +464,9 @@ void ServerLinkTest::repeatedEchoAppliedOnce() {
     _server->setDuplicateEchoes(true);
     QSignalSpy handled(_link.get(), &ServerLink::frameHandled);
     _bus->invoke("sendMessage", {{"message", R"({"type":"apply","name":"sale"})"}});
-    QTRY_VERIFY(handled.count() >= 2);  // both echoes
+    // Both echoes handled and the sale applied: on a slow machine the first may wait behind the
+    // backlog's answer after the connection, and be applied only then.
+    QTRY_VERIFY(handled.count() >= 2 && !_db.rows.isEmpty());
     QCOMPARE(_db.rows, QStringList{"sale"});
 }
 
