@@ -86,11 +86,12 @@ private slots:
                                                         {"address", ""},
                                                         {"deviceId", TwoDevices::kOtherDevice}});
         QVERIFY(devices.waitAppliedHere(foreign));
-        QCOMPARE(results.size(), 0);
-        QVERIFY(add->isSending());
+        // The hole before the other device's customer is filled from the backlog first, so the
+        // sheet's own customer is applied before it: that is the sheet's one answer.
+        QTRY_COMPARE(results.size(), 1);
+        QCOMPARE(results.first().toMap().value("phone").toString(), QStringLiteral("09123334444"));
         server.setEchoMode(TestServer::EchoMode::Normal);
         server.releaseWithheld();
-        QTRY_COMPARE(results.size(), 1);
         const qint64 newId = results.first().toMap().value("id").toLongLong();
         QVERIFY(newId > 0 && newId != 4001);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
