@@ -77,8 +77,18 @@ private slots:
             QVERIFY(devices.waitAppliedHere(number));
         };
 
+        // The store takes this device's change in only after the other device's: frames apply
+        // in the store's order, so the other device's change reaches the waiting sheet first.
+        const auto holdUnread = [&](const char* type) {
+            server.setLeftUnread(QString::fromLatin1(type), true);
+        };
+        const auto takeInUnread = [&](const char* type) {
+            server.setLeftUnread(QString::fromLatin1(type), false);
+            server.takeInUnread();
+        };
+
         // 1. A new material: another device's new material arrives while this sheet waits.
-        server.setEchoMode(TestServer::EchoMode::Withhold);
+        holdUnread("addInitStoreProduct");
         auto* add = new AddInitStoreProduct(&link);
         open(add);
         add->nameField()->setText(QStringLiteral("کره"));
@@ -86,10 +96,7 @@ private slots:
         QTest::keyClicks(add->countField(), QStringLiteral("3"));
         add->chooseUnit(QStringLiteral("کیلو"));
         add->submit();
-        QTRY_COMPARE(server.withheldCount(), 1);
-        // Numbered now, sent after the other device's change: the last number applied there
-        // does not mean this one is.
-        const qint64 materialNumber = lastNumber();
+        QTRY_COMPARE(server.unreadCount(), 1);
         injectFromOther({{"type", "addInitStoreProduct"},
                          {"productId", 4002},
                          {"name", "کره"},
@@ -97,13 +104,11 @@ private slots:
                          {"count", "1"},
                          {"unit", "کیلو"}});
         QCOMPARE(results.size(), 0);
-        server.setEchoMode(TestServer::EchoMode::Normal);
-        server.releaseWithheld();
+        takeInUnread("addInitStoreProduct");
         QTRY_COMPARE(results.size(), 1);
         const qint64 newId = results.first().toMap().value("productId").toLongLong();
         QVERIFY(newId != 4002);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
-        QVERIFY2(devices.waitAppliedOnOther(materialNumber), qPrintable(devices.otherOutput()));
         QCOMPARE(
             otherValue(
                 devices,
@@ -126,7 +131,7 @@ private slots:
 
         // 2. A purchase of 2.5 kilo of flour from the supplier; another device's purchase of
         // sugar arrives while this sheet waits.
-        server.setEchoMode(TestServer::EchoMode::Withhold);
+        holdUnread("addInitFactorCheck");
         auto* purchase = new AddNewStoreInitFactor(DB::instance(), &link);
         open(purchase);
         purchase->factorCodeField()->setText(QStringLiteral("F-1"));
@@ -139,8 +144,7 @@ private slots:
         purchase->priceFields().at(0)->clear();
         QTest::keyClicks(purchase->priceFields().at(0), QStringLiteral("3400"));
         purchase->save();
-        QTRY_COMPARE(server.withheldCount(), 1);
-        const qint64 purchaseNumber = lastNumber();
+        QTRY_COMPARE(server.unreadCount(), 1);
         injectFromOther(
             {{"type", "addInitFactorCheck"},
              {"checkId", 4003},
@@ -153,11 +157,9 @@ private slots:
              {"newCount",
               QVariantList{QVariantMap{{"productId", 9}, {"price", 1000}, {"count", "6"}}}}});
         QCOMPARE(results.size(), 2);
-        server.setEchoMode(TestServer::EchoMode::Normal);
-        server.releaseWithheld();
+        takeInUnread("addInitFactorCheck");
         QTRY_COMPARE(results.size(), 3);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
-        QVERIFY2(devices.waitAppliedOnOther(purchaseNumber), qPrintable(devices.otherOutput()));
         const QString flour = QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = 7");
         QCOMPARE(hereValue(flour), 12.5);
         QCOMPARE(otherValue(devices, flour), 12.5);
@@ -171,15 +173,14 @@ private slots:
 
         // 3. Two cakes: the materials fall by need × 2, the cake goes from 4 to 6 on both; another
         // device's production of bread does not close the sheet.
-        server.setEchoMode(TestServer::EchoMode::Withhold);
+        holdUnread("editStoreProductCountByFormula");
         auto* production = new AddProductCountFromInit(DB::instance(), 5, &link);
         open(production);
         production->stepCount(1);
         production->stepCount(1);
         QTest::keyClicks(production->priceField(), QStringLiteral("60000"));
         production->apply();
-        QTRY_COMPARE(server.withheldCount(), 1);
-        const qint64 productionNumber = lastNumber();
+        QTRY_COMPARE(server.unreadCount(), 1);
         injectFromOther({{"type", "editStoreProductCountByFormula"},
                          {"storeProductId", 6},
                          {"newSalePrice", "100"},
@@ -188,12 +189,10 @@ private slots:
                          {"changeType", "add"},
                          {"initProducts", QVariantList{}}});
         QCOMPARE(results.size(), 3);
-        server.setEchoMode(TestServer::EchoMode::Normal);
-        server.releaseWithheld();
+        takeInUnread("editStoreProductCountByFormula");
         QTRY_COMPARE(results.size(), 4);
         QCOMPARE(results.last().toMap().value("count").toDouble(), 2.0);
         QVERIFY2(devices.waitAppliedOnOther(lastNumber()), qPrintable(devices.otherOutput()));
-        QVERIFY2(devices.waitAppliedOnOther(productionNumber), qPrintable(devices.otherOutput()));
         const QString cake = QStringLiteral("SELECT count FROM StoreProducts WHERE id = 5");
         const QString sugar = QStringLiteral("SELECT count FROM StoreInitProducts WHERE id = 9");
         QCOMPARE(hereValue(cake), 6.0);
