@@ -14,6 +14,7 @@
 #include "screens/dept/approve_debt_pay.h"
 #include "screens/dept/debt_payment_sheet.h"
 #include "services/balance_messages.h"
+#include "services/server_answer_wait.h"
 #include "util/amount_bounds.h"
 #include "util/digits.h"
 #include "util/json_number.h"
@@ -24,6 +25,31 @@
 #include <QSet>
 
 #include <algorithm>
+
+namespace {
+
+const QString kSettlementWait = QStringLiteral("settlementWait");
+const QString kPaymentWait = QStringLiteral("paymentWait");
+
+// The page's wait for the answer to one of its two sends, made at its first send and owned by
+// the page, so a page that goes ends its waits.
+ServerAnswerWait* answerWait(QObject* page, const QString& name) {
+    if (auto* wait = page->findChild<ServerAnswerWait*>(name, Qt::FindDirectChildrenOnly)) {
+        return wait;
+    }
+    auto* wait = new ServerAnswerWait(page);
+    wait->setObjectName(name);
+    return wait;
+}
+
+// Whether a send of the page ran out of time before its answer: an answer this late is still
+// the page's own.
+bool timedOut(const QObject* page, const QString& name) {
+    const auto* wait = page->findChild<ServerAnswerWait*>(name, Qt::FindDirectChildrenOnly);
+    return wait && wait->timedOut();
+}
+
+}  // namespace
 
 void DebtInvoice::settleMarked() {
     if (_settling || !accessgate::allow(this, GatedAction::DebtSettleMarked)) {
@@ -85,11 +111,19 @@ void DebtInvoice::_sendSettlement(const QList<qint64>& ids) {
                 }
                 return;
             }
+            answerWait(this, kSettlementWait)->start([this] {
+                // The marked sales stay known: a late answer still names them.
+                _settling = false;
+                _refresh();
+                showError(this, ServerAnswerWait::timedOutText(),
+                          ServerAnswerWait::kTimedOutSeconds);
+            });
             try {
                 constants::newService().invoke(
                     busevent::sendMessage,
                     {{QStringLiteral("message"), debtrules::settlementMessage(ids)}});
             } catch (const std::exception& error) {
+                answerWait(this, kSettlementWait)->end();
                 _settling = false;
                 _refresh();
                 showError(this, QString::fromUtf8(error.what()), 3);
@@ -99,7 +133,7 @@ void DebtInvoice::_sendSettlement(const QList<qint64>& ids) {
 
 void DebtInvoice::_onSettled(const QVariantMap& data) {
     bool mine = false;
-    if (_settling) {
+    if (_settling || timedOut(this, kSettlementWait)) {
         QSet<qint64> settled;
         for (const QVariant& id : data.value(QStringLiteral("items")).toList()) {
             settled.insert(jsonnum::truncatedOr(id));
@@ -108,6 +142,7 @@ void DebtInvoice::_onSettled(const QVariantMap& data) {
                            [&settled](qint64 id) { return settled.contains(id); });
     }
     if (mine) {
+        answerWait(this, kSettlementWait)->end();
         _settling = false;
         _settleIds.clear();
     }
@@ -224,6 +259,12 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                                const QList<debtrules::PaymentEntry> entries =
                                    debtrules::spreadPayment(take.openSales, paid);
                                const QString deviceId = _ports.deviceId();
+                               answerWait(this, kPaymentWait)->start([this] {
+                                   _paySending = false;
+                                   _refresh();
+                                   showError(this, ServerAnswerWait::timedOutText(),
+                                             ServerAnswerWait::kTimedOutSeconds);
+                               });
                                try {
                                    constants::newService().invoke(
                                        busevent::sendMessage,
@@ -233,6 +274,7 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                                         {QStringLiteral("deviceId"), deviceId}});
                                    emit paymentSent();
                                } catch (const std::exception& error) {
+                                   answerWait(this, kPaymentWait)->end();
                                    _paySending = false;
                                    _refresh();
                                    showError(this, QString::fromUtf8(error.what()), 3);
@@ -241,8 +283,11 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
 }
 
 void DebtInvoice::_onPaymentApproved() {
-    const bool mine = _paySending;
+    // Only the sending device hears of its document: one that came after the time-out is still
+    // this page's.
+    const bool mine = _paySending || timedOut(this, kPaymentWait);
     if (mine) {
+        answerWait(this, kPaymentWait)->end();
         _paySending = false;
         _paymentTotal = 0;
     }

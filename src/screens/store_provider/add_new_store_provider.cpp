@@ -3,6 +3,7 @@
 #include "bus/bus_events.h"
 #include "components/show_message.h"
 #include "db/db.h"
+#include "services/server_answer_wait.h"
 #include "services/supplier_records.h"
 #include "db/purchase_store.h"
 
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 AddNewStoreProvider::AddNewStoreProvider(DB& db, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _db(db), _ports(ports.completed(db)) {
+    : QWidget(parent), _db(db), _ports(ports.completed(db)), _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("AddNewStoreProvider"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -71,14 +72,20 @@ void AddNewStoreProvider::submit() {
     }
     _sentName = name;
     _setSending(true);
+    _wait->start([this] {
+        _setSending(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     _ports.busRef().invoke(busevent::sendMessage,
                            {{"message", suppliers::addProviderMessage(name)}});
 }
 
 void AddNewStoreProvider::_onApproved(const QVariantMap& data) {
-    // Another device's new supplier is not the answer to this form.
-    if (!_sending || !suppliers::isOwnNewProvider(data, _sentName))
+    // Another device's new supplier is not the answer to this form; its own after the time-out
+    // still is.
+    if ((!_sending && !_wait->timedOut()) || !suppliers::isOwnNewProvider(data, _sentName))
         return;
+    _wait->end();
     _sending = false;
     showSuccess(this, QStringLiteral("تامین کننده جدید اضافه شد"), 3);
     _ports.close(this, QVariant());

@@ -8,10 +8,11 @@
 class DB;
 class QLineEdit;
 class QPushButton;
+class ServerAnswerWait;
 
 // Creates a supplier from its name: sends "addProvider" and closes when the server's broadcast
-// of that very supplier (the name it sent) has been stored on this device. It waits without a
-// time limit; the user can always close its sheet.
+// of that very supplier (the name it sent) has been stored on this device. With no answer within
+// the time-out it is ready again, with words; the user can always close its sheet.
 class AddNewStoreProvider : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +31,7 @@ private:
     PurchasePorts _ports;
     bool _sending = false;
     QString _sentName;
+    ServerAnswerWait* _wait;  // the new supplier's wait for its answer
     BusSubscription _subscription;
     QLineEdit* _name = nullptr;
     QPushButton* _submit = nullptr;

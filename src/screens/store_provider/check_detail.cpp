@@ -1,6 +1,7 @@
 #include "screens/store_provider/check_detail.h"
 
 #include "services/balance_messages.h"
+#include "services/server_answer_wait.h"
 
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
@@ -124,7 +125,12 @@ public:
 }  // namespace
 
 CheckDetail::CheckDetail(DB& db, qint64 checkId, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _db(db), _ports(ports.completed(db)), _checkId(checkId) {
+    : QWidget(parent),
+      _db(db),
+      _ports(ports.completed(db)),
+      _checkId(checkId),
+      _payWait(new ServerAnswerWait(this)),
+      _deleteWait(new ServerAnswerWait(this)) {
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
     _now = [] { return Clock::system().now(); };
@@ -319,6 +325,15 @@ void CheckDetail::_setBusy(QPushButton* button, bool busy, const QString& text) 
     button->setText(busy ? QStringLiteral("...") : text);
 }
 
+void CheckDetail::_startWait(ServerAnswerWait* wait, bool& busy, QPushButton* button,
+                             QString text) {
+    wait->start([this, &busy, button, text = std::move(text)] {
+        busy = false;
+        _setBusy(button, false, text);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
+}
+
 void CheckDetail::pressPay() {
     if (!_record || _record->isPassed != StoreCheck::kOpen || _paying ||
         !accessgate::allow(this, GatedAction::PurchasePayment))
@@ -352,6 +367,8 @@ void CheckDetail::pressPay() {
             }
             self->_paying = true;
             self->_setBusy(self->_status, true, QString());
+            self->_startWait(self->_payWait, self->_paying, self->_status,
+                             purchase::statusText(self->_record->isPassed));
             self->_ports.busRef().invoke(
                 busevent::sendMessage,
                 {{"message",
@@ -398,6 +415,8 @@ void CheckDetail::pressDelete() {
             }
             self->_deleting = true;
             self->_setBusy(self->_delete, true, QString());
+            self->_startWait(self->_deleteWait, self->_deleting, self->_delete,
+                             QStringLiteral("حذف"));
             self->_ports.busRef().invoke(
                 busevent::sendMessage,
                 {{"message", orderedJsonObject({{"checkId", self->_checkId},
@@ -409,6 +428,7 @@ void CheckDetail::_onPaid(const QVariantMap& data) {
     // Only the payment of this purchase closes it; another purchase's payment changes nothing.
     if (!purchase::namesCheck(data, _checkId))
         return;
+    _payWait->end();
     _paying = false;
     showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 2);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("pay")}});
@@ -417,6 +437,7 @@ void CheckDetail::_onPaid(const QVariantMap& data) {
 void CheckDetail::_onDeleted(const QVariantMap& data) {
     if (!purchase::namesCheck(data, _checkId))
         return;
+    _deleteWait->end();
     _deleting = false;
     showSuccess(this, QStringLiteral("حذف چک انجام شد"), 2);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});

@@ -16,6 +16,7 @@ class DB;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 
 // One product purchase with its cheque or debt: its lines, a summary with the total in words,
 // and the actions pay, edit (up to seven days) and delete. It closes, with {"checkId", "type"},
@@ -56,6 +57,8 @@ private:
     void _onPaid(const QVariantMap& data);
     void _onDeleted(const QVariantMap& data);
     void _setBusy(QPushButton* button, bool busy, const QString& text);
+    // Ends a send with no answer in time: `busy` cleared, `button` ready again, with words.
+    void _startWait(ServerAnswerWait* wait, bool& busy, QPushButton* button, QString text);
 
     DB& _db;
     PurchasePorts _ports;
@@ -67,6 +70,8 @@ private:
     bool _loading = true;
     bool _paying = false;
     bool _deleting = false;
+    ServerAnswerWait* _payWait;     // the payment's wait for its answer
+    ServerAnswerWait* _deleteWait;  // the deletion's wait for its answer
     std::vector<BusSubscription> _subscriptions;
 
     QVBoxLayout* _body = nullptr;

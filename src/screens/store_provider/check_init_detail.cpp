@@ -7,6 +7,7 @@
 #include "db/db.h"
 #include "providers/access_gate.h"
 #include "services/purchase_invoice.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/money_text.h"
@@ -29,7 +30,11 @@ const QString kSoon = QStringLiteral("این گزینه به زودی فعال �
 }
 
 CheckInitDetail::CheckInitDetail(DB& db, qint64 checkId, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _db(db), _ports(ports.completed(db)), _checkId(checkId) {
+    : QWidget(parent),
+      _db(db),
+      _ports(ports.completed(db)),
+      _checkId(checkId),
+      _deleteWait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("CheckInitDetail"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -262,6 +267,13 @@ void CheckInitDetail::pressDelete() {
             self->_deleting = true;
             self->_delete->setEnabled(false);
             self->_delete->setText(QStringLiteral("..."));
+            self->_deleteWait->start([self] {
+                self->_deleting = false;
+                self->_delete->setEnabled(true);
+                self->_delete->setText(QStringLiteral("حذف"));
+                showError(self, ServerAnswerWait::timedOutText(),
+                          ServerAnswerWait::kTimedOutSeconds);
+            });
             self->_ports.busRef().invoke(
                 busevent::sendMessage,
                 {{"message", suppliers::deleteInitCheckMessage(self->_checkId)}});
@@ -273,6 +285,7 @@ void CheckInitDetail::_onDeleted(const QVariantMap& data) {
     if (_closing || !purchase::namesCheck(data, _checkId))
         return;
     _closing = true;
+    _deleteWait->end();
     _deleting = false;
     showSuccess(this, QStringLiteral("حذف فاکتور با موفقیت انجام شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("delete")}});
@@ -282,6 +295,7 @@ void CheckInitDetail::_onPaid(const QVariantMap& data) {
     if (_closing || !purchase::namesCheck(data, _checkId))
         return;
     _closing = true;
+    _deleteWait->end();
     showSuccess(this, QStringLiteral("وضعیت چک یا بدهی شما به روز شد"), 3);
     _ports.close(this, QVariantMap{{"checkId", _checkId}, {"type", QStringLiteral("pay")}});
 }

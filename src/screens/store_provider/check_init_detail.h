@@ -14,6 +14,7 @@ class DB;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 
 // One raw-material purchase: its materials with quantities and prices, a summary with the total
 // in words and the cheque or debt, and deleting it. It closes, with {"checkId", "type"}, when the
@@ -53,6 +54,7 @@ private:
     bool _loading = true;
     bool _deleting = false;
     bool _closing = false;
+    ServerAnswerWait* _deleteWait;  // the deletion's wait for its answer
     std::vector<BusSubscription> _subscriptions;
 
     QVBoxLayout* _body = nullptr;

@@ -11,6 +11,7 @@
 #include "providers/access_gate.h"
 #include "providers/notifier_store_products.h"
 #include "services/purchase_invoice.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/digits.h"
@@ -70,7 +71,11 @@ const QStringList& EditCheck::possibleFormats() {
 }
 
 EditCheck::EditCheck(DB& db, const StoreCheck& record, PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _db(db), _ports(ports.completed(db)), _record(record) {
+    : QWidget(parent),
+      _db(db),
+      _ports(ports.completed(db)),
+      _record(record),
+      _wait(new ServerAnswerWait(this)) {
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
     _subscriptions.push_back(_ports.busRef().on(
@@ -639,9 +644,14 @@ void EditCheck::submit() {
         return;
     }
     _submit->setText(QStringLiteral("در حال ارسال..."));
+    _wait->start([this, idle] {
+        idle();
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     try {
         _ports.busRef().invoke(busevent::sendMessage, {{"message", *message}});
     } catch (...) {
+        _wait->end();
         idle();
         showError(this, QStringLiteral("خطا در پردازش اطلاعات تاریخ"), 3);
     }
@@ -651,6 +661,7 @@ void EditCheck::_onFinal(const QVariantMap& data) {
     // Only the edit of this purchase closes the sheet; a new purchase on any device does not.
     if (!purchase::namesCheck(data, _record.id))
         return;
+    _wait->end();
     _sending = false;
     showSuccess(this, QStringLiteral("فاکتور ویرایش شد"), 3);
     _ports.close(this, QVariant());

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 class SuggestionList;
 
 // The edit sheet of a product purchase (up to seven days old): supplier, invoice number, lines
@@ -99,6 +100,7 @@ private:
     qint64 _chosenProviderId = 0;
     QString _dueJalali;
     bool _sending = false;
+    ServerAnswerWait* _wait;  // the edit's wait for its answer
     std::vector<BusSubscription> _subscriptions;
 
     QLineEdit* _search = nullptr;

@@ -3,6 +3,7 @@
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
+#include "services/server_answer_wait.h"
 #include "services/supplier_records.h"
 
 #include <QLabel>
@@ -13,7 +14,10 @@
 
 EditStoreProvider::EditStoreProvider(DB& db, const QString& currentName, qint64 providerId,
                                      PurchasePorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.completed(db)), _providerId(providerId) {
+    : QWidget(parent),
+      _ports(ports.completed(db)),
+      _providerId(providerId),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("EditStoreProvider"));
     setLayoutDirection(Qt::RightToLeft);
     purchaseui::styleScreen(this);
@@ -58,6 +62,11 @@ void EditStoreProvider::submit() {
     }
     _waiting = true;
     _submit->setText(QStringLiteral("در حال ارسال..."));
+    _wait->start([this] {
+        _waiting = false;
+        _submit->setText(QStringLiteral("ویرایش نام"));
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     _ports.busRef().invoke(busevent::sendMessage, {{"message", message}});
 }
 
@@ -65,6 +74,7 @@ void EditStoreProvider::_onRenamed(const QVariantMap& data) {
     // Only the rename of this supplier answers the form.
     if (!suppliers::namesProvider(data, _providerId))
         return;
+    _wait->end();
     _waiting = false;
     _ports.close(this, QVariantMap{{"newName", data.value(QStringLiteral("newName"))},
                                    {"providerId", data.value(QStringLiteral("providerId"))}});

@@ -8,10 +8,11 @@
 class DB;
 class QLineEdit;
 class QPushButton;
+class ServerAnswerWait;
 
 // Renames a supplier: sends "updateProviderName" and closes, with {"newName", "providerId"}, on
-// the broadcast of the rename of this supplier. It waits without a time limit; the user can
-// always close its sheet.
+// the broadcast of the rename of this supplier. With no answer within the time-out it is ready
+// again, with words; the user can always close its sheet.
 class EditStoreProvider : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ private:
     PurchasePorts _ports;
     qint64 _providerId = 0;
     bool _waiting = false;
+    ServerAnswerWait* _wait;  // the rename's wait for its answer
     BusSubscription _subscription;
     QLineEdit* _name = nullptr;
     QPushButton* _submit = nullptr;

@@ -26,6 +26,7 @@
 #include "providers/notifier_store_products.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/invoice/detail/invoice_detail_data.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/amount_bounds.h"
@@ -55,7 +56,11 @@ QString storeKind() {
 
 EditStoreInvoice::EditStoreInvoice(DB& db, const StoreMainInvoice& invoice,
                                    const InvoiceScreenServices& services, QWidget* parent)
-    : QWidget(parent), _db(db), _invoice(invoice), _services(services.resolved()) {
+    : QWidget(parent),
+      _db(db),
+      _invoice(invoice),
+      _services(services.resolved()),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("EditStoreInvoice"));
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
@@ -358,7 +363,7 @@ void EditStoreInvoice::submit() {
         return;
     }
     if (!_services.online()) {
-        _notify(MessageType::error, QStringLiteral("ارتباط با سرور بر قرار نیست"), 3);
+        _notify(MessageType::error, ServerAnswerWait::linkDownText(), 3);
         return;
     }
     // Its echo would move stock for a sale that exists nowhere.
@@ -368,6 +373,12 @@ void EditStoreInvoice::submit() {
     }
     _isLoading = true;
     _refreshTotals();
+    _wait->start([this] {
+        _isLoading = false;
+        _refreshTotals();
+        _notify(MessageType::error, ServerAnswerWait::timedOutText(),
+                ServerAnswerWait::kTimedOutSeconds);
+    });
     // The club discount stays the invoice's own: an edit never wipes it.
     _services.busOrShared().invoke(
         busevent::sendMessage,
@@ -375,9 +386,9 @@ void EditStoreInvoice::submit() {
 }
 
 void EditStoreInvoice::_onApproved(const QVariantMap& data) {
-    // Only the echo of this sheet's own edit: another device's edit of another sale names
-    // another invoice.
-    if (_closed || !_isLoading ||
+    // Only the echo of this sheet's own edit (after the time-out too): another device's edit of
+    // another sale names another invoice.
+    if (_closed || (!_isLoading && !_wait->timedOut()) ||
         invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId"))) != _invoice.id) {
         return;
     }
@@ -387,6 +398,7 @@ void EditStoreInvoice::_onApproved(const QVariantMap& data) {
         result.insert(QLatin1String(key), data.value(QLatin1String(key)));
     }
     _closed = true;
+    _wait->end();
     _approveSubscription = BusSubscription();
     emit finished(result);
     CustomModalBottomSheet::closeEnclosing(this, result);
@@ -403,6 +415,7 @@ void EditStoreInvoice::_onDeleted(const QVariantMap& data) {
 
 void EditStoreInvoice::_closeAsDeleted(bool tell) {
     _closed = true;
+    _wait->end();
     _approveSubscription = BusSubscription();
     _deleteSubscription = BusSubscription();
     if (tell) {

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 class SuggestionList;
 
 // Changes a registered sale after the fact: counts and weights, previous prices per line, lines
@@ -76,6 +77,7 @@ private:
     EditInvoiceCart _cart;
     bool _isLoading = false;
     bool _closed = false;
+    ServerAnswerWait* _wait;  // the edit's wait for its answer
     BusSubscription _approveSubscription;
     BusSubscription _deleteSubscription;
     BusSubscription _stockSubscription;

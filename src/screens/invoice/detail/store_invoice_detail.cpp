@@ -28,6 +28,7 @@
 #include "screens/invoice/detail/invoice_detail_sections.h"
 #include "screens/invoice/printing/update_default_invoice_text.h"
 #include "services/card_reader.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "util/money_text.h"
 #include "util/bidi_text.h"
@@ -58,7 +59,13 @@ BottomSheetOptions shareOf(QWidget* context, qreal share) {
 
 StoreInvoiceDetail::StoreInvoiceDetail(DB& db, const InvoiceDetailInput& input,
                                        const InvoiceScreenServices& services, QWidget* parent)
-    : QWidget(parent), _db(db), _input(input), _services(services.resolved()) {
+    : QWidget(parent),
+      _db(db),
+      _input(input),
+      _services(services.resolved()),
+      _payWait(new ServerAnswerWait(this)),
+      _deleteWait(new ServerAnswerWait(this)),
+      _registerWait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("StoreInvoiceDetail"));
     setLayoutDirection(Qt::RightToLeft);
     setFocusPolicy(Qt::ClickFocus);
@@ -185,7 +192,8 @@ void StoreInvoiceDetail::_onDeleted(const QVariantMap& data) {
     if (_closed || id == 0 || id != _input.id) {
         return;
     }
-    if (_isDeleting) {
+    // This sheet's own deletion, also when its answer came after the time-out.
+    if (_isDeleting || _deleteWait->timedOut()) {
         _notify(MessageType::success, QStringLiteral("فاکتور حذف شد"), 4);
     } else {
         _notify(MessageType::info, invoicedetail::kSaleDeletedText, 4);
@@ -204,7 +212,7 @@ bool StoreInvoiceDetail::_refusedAsDeleted() {
 
 void StoreInvoiceDetail::_onPaid(const QVariantMap& data) {
     const qint64 id = invoicedetail::eventInvoiceId(data.value(QStringLiteral("invoiceId")));
-    if (_closed || !_isPaying || id == 0 || id != _input.id) {
+    if (_closed || (!_isPaying && !_payWait->timedOut()) || id == 0 || id != _input.id) {
         return;
     }
     _notify(MessageType::success, QStringLiteral("ثبت بدهی فاکتور تایید شد"), 4);
@@ -213,20 +221,21 @@ void StoreInvoiceDetail::_onPaid(const QVariantMap& data) {
 }
 
 void StoreInvoiceDetail::_onRegistrationRefused(const QVariantMap& data) {
-    if (_closed || !_isRegistering) {
+    if (_closed || (!_isRegistering && !_registerWait->timedOut())) {
         return;
     }
     const QVariant payId = data.value(QStringLiteral("payId"));
     if (payId.isValid() && payId.toString() != _input.paymentItems) {
         return;
     }
+    _registerWait->end();
     _isRegistering = false;
     _rebuild();
     _notify(MessageType::error, data.value(QStringLiteral("newMessage")).toString(), 2);
 }
 
 void StoreInvoiceDetail::_onRegistered(const QVariantMap& data) {
-    if (_closed || !_isRegistering ||
+    if (_closed || (!_isRegistering && !_registerWait->timedOut()) ||
         data.value(QStringLiteral("payId")).toString() != _input.paymentItems) {
         return;
     }
@@ -242,8 +251,20 @@ void StoreInvoiceDetail::_close(const QVariant& result) {
     }
     _closed = true;
     _subscriptions.clear();
+    for (ServerAnswerWait* wait : {_payWait, _deleteWait, _registerWait}) {
+        wait->end();
+    }
     emit finished(result);
     CustomModalBottomSheet::closeEnclosing(this, result);
+}
+
+void StoreInvoiceDetail::_startWait(ServerAnswerWait* wait, bool& busy) {
+    wait->start([this, &busy] {
+        busy = false;
+        _rebuild();
+        _notify(MessageType::error, ServerAnswerWait::timedOutText(),
+                ServerAnswerWait::kTimedOutSeconds);
+    });
 }
 
 void StoreInvoiceDetail::_notify(MessageType type, const QString& text, int seconds) {
@@ -456,6 +477,7 @@ void StoreInvoiceDetail::payDebt() {
             }
             self->_isPaying = true;
             self->_rebuild();
+            self->_startWait(self->_payWait, self->_isPaying);
             self->_send(invoicedetail::payMessage(self->_input.id, self->_form));
         },
         shareOf(this, 0.7));
@@ -501,6 +523,7 @@ void StoreInvoiceDetail::deleteInvoice() {
             self->_isDeleting = true;
             self->_rebuild();
             if (self->_services.online()) {
+                self->_startWait(self->_deleteWait, self->_isDeleting);
                 self->_send(invoicedetail::deleteMessage(self->_input.id));
                 return;
             }
@@ -541,6 +564,7 @@ void StoreInvoiceDetail::registerInvoice() {
     registration.storedTurn = _invoice->turn;
     _isRegistering = true;
     _rebuild();
+    _startWait(_registerWait, _isRegistering);
     _send(invoicedetail::registrationMessage(registration));
 }
 

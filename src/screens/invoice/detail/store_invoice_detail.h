@@ -23,6 +23,7 @@ class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 
 // One stored sale in full (buyer, totals, payable in words, lines with pictures, payment forms)
 // with its actions: reprint, card reader, edit, debt payment, delete and the registration of a
@@ -89,6 +90,9 @@ private:
     void _onRegistrationRefused(const QVariantMap& data);
     void _onRegistered(const QVariantMap& data);
     void _close(const QVariant& result);
+    // Starts `wait` as an action sends: with no answer in time, `busy` is cleared and the sheet
+    // is ready again, with words.
+    void _startWait(ServerAnswerWait* wait, bool& busy);
     void _notify(MessageType type, const QString& text, int seconds);
     void _send(const QString& message);
 
@@ -124,6 +128,10 @@ private:
     bool _isRegistering = false;
     bool _closed = false;
     bool _builtWide = false;
+    // Each sent action's wait for its answer.
+    ServerAnswerWait* _payWait = nullptr;
+    ServerAnswerWait* _deleteWait = nullptr;
+    ServerAnswerWait* _registerWait = nullptr;
 
     std::vector<BusSubscription> _subscriptions;
     QVBoxLayout* _root = nullptr;

@@ -8,6 +8,7 @@
 #include "models/order_lines.h"
 #include "screens/invoice/table_orders/waiting_checkout_payment.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
+#include "services/server_answer_wait.h"
 #include "services/table_cart.h"
 #include "util/ordered_json.h"
 
@@ -73,15 +74,22 @@ void WaitingInvoicePayment::editOrder() {
     const QString message =
         checkoutedit::editMessage(_cart, constants::deviceId(), _invoiceId, _address);
     _refresh();
+    _editWait->start([this] {
+        _isEditing = false;
+        _refresh();
+        _notify(MessageType::error, ServerAnswerWait::timedOutText(),
+                ServerAnswerWait::kTimedOutSeconds);
+    });
     _send(message, true);
 }
 
 void WaitingInvoicePayment::_onEditApproved(const QVariantMap& data) {
-    // Another order's edit is not this sheet's.
-    if (_closed || !_isEditing ||
+    // Another order's edit is not this sheet's; its own after the time-out still is.
+    if (_closed || (!_isEditing && !_editWait->timedOut()) ||
         jsonnum::readWhole(data.value(QStringLiteral("invoiceId"))) != _invoiceId) {
         return;
     }
+    _editWait->end();
     _isEditing = false;
     _notify(MessageType::success, QStringLiteral("فاکتور ویرایش شد"), 2);
     const QVariant orders = data.value(QStringLiteral("orders"));

@@ -12,6 +12,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "services/balance_messages.h"
 #include "services/card_reader.h"
+#include "services/server_answer_wait.h"
 #include "services/cart.h"
 #include "services/table_cart.h"
 #include "util/date_text.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const QString kNoLinkSale = QStringLiteral("اتصال با سرور بر قرار نیست");
 const QString kUnknown = QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان سولوانتا تماس بگیرید");
 const QString kPosSent = QStringLiteral(
     "در صورتی که نرم افزار سولوانتا روی دستگاه پوز شما نصب باشد عملیات پرداخت اجرا می شود.");
@@ -141,14 +141,24 @@ void WaitingInvoicePayment::finalSubmit() {
         parties.confirmed = _db.clock().now();
         const QString message = checkoutpayment::saleMessage(_cart, parties);
         if (!_services.online()) {
-            _notify(MessageType::error, kNoLinkSale, 2);
+            _notify(MessageType::error, ServerAnswerWait::linkDownText(),
+                    ServerAnswerWait::kLinkDownSeconds);
             return;
         }
         _isSubmitting = true;
         _refresh();
+        // Ready again when no answer comes; a sale sent again is the same order's, which the
+        // server sells once.
+        _saleWait->start([this] {
+            _isSubmitting = false;
+            _refresh();
+            _notify(MessageType::error, ServerAnswerWait::timedOutText(),
+                    ServerAnswerWait::kTimedOutSeconds);
+        });
         _send(message, true);
     } catch (const std::exception& error) {
         qWarning() << "Final submit failed:" << error.what();
+        _saleWait->end();
         _isSubmitting = false;
         _refresh();
         _notify(MessageType::error, kUnknown, 3);
@@ -223,7 +233,8 @@ bool WaitingInvoicePayment::_paymentFits(const QString& phone) {
 }
 
 void WaitingInvoicePayment::_onRejected(const QVariantMap& data) {
-    if (_closed || !_isSubmitting) {
+    // A refusal after the time-out is still this sheet's: the person reads why.
+    if (_closed || (!_isSubmitting && !_saleWait->timedOut())) {
         return;
     }
     // The server's refusal of this sheet's sale (an order it no longer holds: sold or deleted
@@ -238,6 +249,7 @@ void WaitingInvoicePayment::_onRejected(const QVariantMap& data) {
         return;
     }
     const QString text = data.value(QStringLiteral("newMessage")).toString();
+    _saleWait->end();
     _notify(MessageType::error, text.isEmpty() ? QStringLiteral("خطا در ثبت سفارش") : text, 5);
     _isSubmitting = false;
     _refresh();

@@ -8,6 +8,7 @@
 #include "providers/statistics_provider.h"
 #include "screens/invoice/printing/print_factor.h"
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
+#include "services/server_answer_wait.h"
 #include "services/table_cart.h"
 #include "util/json_number.h"
 
@@ -52,10 +53,12 @@ PrintFactorData printData(const TableCart& cart, const QVariantMap& answer,
 
 void WaitingInvoicePayment::_onApproved(const QVariantMap& data) {
     // Only the confirmation of this sheet's own sale: the order it sold, while it waits.
+    // A confirmation after the time-out is still this sheet's: the order was sold after all.
     const std::optional<qint64> orderId = jsonnum::readWhole(data.value(QStringLiteral("orderId")));
-    if (_closed || !_isSubmitting || orderId != _invoiceId) {
+    if (_closed || (!_isSubmitting && !_saleWait->timedOut()) || orderId != _invoiceId) {
         return;
     }
+    _saleWait->end();
     try {
         if (_services.statistics) {
             _services.statistics->refresh();

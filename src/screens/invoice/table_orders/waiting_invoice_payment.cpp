@@ -25,6 +25,7 @@
 #include "providers/statistics_provider.h"
 #include "screens/invoice/printing/print_factor.h"
 #include "services/searched_barcode_state.h"
+#include "services/server_answer_wait.h"
 #include "components/lottery_confetti_dialog.h"
 #include "screens/invoice/table_orders/order_card_pieces.h"
 #include "screens/invoice/table_orders/order_customer_search.h"
@@ -69,7 +70,9 @@ WaitingInvoicePayment::WaitingInvoicePayment(DB& db, const QVariantMap& orders,
       _address(address),
       _isTableService(isTableService),
       _invoiceId(invoiceId),
-      _services(services.resolved(db)) {
+      _services(services.resolved(db)),
+      _saleWait(new ServerAnswerWait(this)),
+      _editWait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("WaitingInvoicePayment"));
     setLayoutDirection(Qt::RightToLeft);
     _build();

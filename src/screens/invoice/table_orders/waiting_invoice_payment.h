@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class OrderCustomerSearch;
+class ServerAnswerWait;
 class OrderProductInputs;
 class StoreUser;
 class TableCartLineCard;
@@ -139,6 +140,8 @@ private:
     QString _orderAddress;
     bool _isSubmitting = false;
     bool _isEditing = false;
+    ServerAnswerWait* _saleWait = nullptr;  // the sale's wait for its answer
+    ServerAnswerWait* _editWait = nullptr;  // the edit's wait for its answer
     bool _closed = false;
     std::vector<BusSubscription> _subscriptions;
 
