@@ -18,6 +18,7 @@
 #include "screens/init_store_product/add_init_store_product.h"
 #include "screens/init_store_product/formula_materials_editor.h"
 #include "screens/init_store_product/raw_material_form.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -87,7 +88,7 @@ QDate AddNewStoreInitFactor::lastDueDate() {
 }
 
 AddNewStoreInitFactor::AddNewStoreInitFactor(DB& db, ConnectingState* connection, QWidget* parent)
-    : QWidget(parent), _db(db), _connection(connection) {
+    : QWidget(parent), _db(db), _connection(connection), _wait(new ServerAnswerWait(this)) {
     setLayoutDirection(Qt::RightToLeft);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(
@@ -768,11 +769,17 @@ void AddNewStoreInitFactor::save() {
         purchase.checkDescription = _description->text().trimmed();
         purchase.checkDate = _storedDueDate;
         _setBusy(true);
+        // What was sent stays: its answer after the time-out is still this sheet's.
         _sent = purchase;
+        _wait->start([this] {
+            _setBusy(false);
+            showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+        });
         constants::newService().invoke(
             busevent::sendMessage,
             {{QStringLiteral("message"), rawmaterial::purchaseMessage(purchase)}});
     } catch (...) {
+        _wait->end();
         _sent.reset();
         _setBusy(false);
         showError(this, QStringLiteral("خطای نامشخص رخ داد لطفا با پشتیبان تماس بگیرید"), 3);
@@ -791,6 +798,7 @@ void AddNewStoreInitFactor::_onAnswer(const QVariantMap& event) {
     if (!_sent || !rawmaterial::purchaseEventMatches(event, *_sent)) {
         return;
     }
+    _wait->end();
     _setBusy(false);
     _answer.cancel();
     _productPicker->close();

@@ -22,12 +22,13 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 class SuggestionList;
 
 // The purchase invoice of raw materials from a supplier: the materials bought with quantity and
 // unit price, the supplier's invoice number, the supplier and, behind a switch, a cheque or debt.
 // It writes nothing itself: it sends "addInitFactorCheck" and closes with {"newCount": ...} when
-// the answer to its own purchase arrives.
+// the answer to its own purchase arrives; with no answer in time it says so and is ready again.
 class AddNewStoreInitFactor : public QWidget {
     Q_OBJECT
 public:
@@ -111,6 +112,7 @@ private:
     std::optional<rawmaterial::PurchaseMessage> _sent;
     std::optional<QString> _checkPriceHold;
     BusSubscription _answer;
+    ServerAnswerWait* _wait;  // the purchase's wait for its answer
 
     QLineEdit* _productSearch = nullptr;
     SuggestionList* _productPicker = nullptr;

@@ -13,6 +13,7 @@
 #include "screens/auth/busy_indicator.h"
 #include "screens/init_store_product/formula_materials_editor.h"
 #include "screens/init_store_product/raw_material_form.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/json_number.h"
@@ -62,7 +63,11 @@ QString plainNumber(double value) {
 
 AddProductCountFromInit::AddProductCountFromInit(DB& db, qint64 productId,
                                                  ConnectingState* connection, QWidget* parent)
-    : QWidget(parent), _db(db), _productId(productId), _connection(connection) {
+    : QWidget(parent),
+      _db(db),
+      _productId(productId),
+      _connection(connection),
+      _wait(new ServerAnswerWait(this)) {
     setLayoutDirection(Qt::RightToLeft);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(
@@ -409,6 +414,10 @@ void AddProductCountFromInit::apply() {
     _setSubmitting(true);
     _sentCount = _count;
     _sentLines = _lines;
+    _wait->start([this] {
+        _setSubmitting(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     constants::newService().invoke(
         busevent::sendMessage,
         {{QStringLiteral("message"),
@@ -423,11 +432,13 @@ void AddProductCountFromInit::_setSubmitting(bool submitting) {
 }
 
 void AddProductCountFromInit::_onApproved(const QVariantMap& event) {
-    // Another device's production, or another product's, leaves this sheet waiting.
-    if (!_submitting ||
+    // Another device's production, or another product's, leaves this sheet waiting. Its own after
+    // the time-out is still its own: the units were made.
+    if ((!_submitting && !_wait->timedOut()) ||
         !rawmaterial::productionEventMatches(event, _productId, _sentCount, _sentLines)) {
         return;
     }
+    _wait->end();
     _approval.cancel();
     if (!CustomModalBottomSheet::closeEnclosing(
             this, QVariantMap{{QStringLiteral("count"), _sentCount}})) {

@@ -22,13 +22,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 
 // Production from a formula: how many units of a sale product to make out of its raw materials,
 // at what sale price, with the unit cost, the production cost and the expected profit. It writes
 // nothing: it sends "editStoreProductCountByFormula" and closes with {"count": N} when the answer
 // to its own request arrives. The materials' stock it shows follows the stored one while it is
 // open, and its apply takes the materials through the raw-material door
-// (RawMaterialStore::checkMaterialTake) against the stock stored at that moment.
+// (RawMaterialStore::checkMaterialTake) against the stock stored at that moment. With no answer
+// in time it says so and is ready again.
 class AddProductCountFromInit : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +95,7 @@ private:
     QLabel* _summaryProfit = nullptr;
     QPushButton* _apply = nullptr;
     BusyIndicator* _busy = nullptr;
+    ServerAnswerWait* _wait;  // the production's wait for its answer
 };
 
 // Opens the production sheet for a product as a bottom sheet 0.86 of the window tall; `done` gets

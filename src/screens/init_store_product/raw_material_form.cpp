@@ -9,6 +9,7 @@
 #include "providers/connecting_state.h"
 #include "screens/auth/auth_ports.h"
 #include "screens/auth/busy_indicator.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "theme/app_fonts.h"
@@ -58,7 +59,10 @@ bool rawMaterialLinkOnline(QWidget* sheet, ConnectingState* given) {
 RawMaterialForm::RawMaterialForm(const QString& title, const QString& action, bool closable,
                                  std::optional<qint64> materialId, ConnectingState* connection,
                                  QWidget* parent)
-    : QWidget(parent), _materialId(materialId), _connection(connection) {
+    : QWidget(parent),
+      _materialId(materialId),
+      _connection(connection),
+      _wait(new ServerAnswerWait(this)) {
     setLayoutDirection(Qt::RightToLeft);
     AppTheme::whenApplied(this, [this](const ThemeColors& colours) {
         setStyleSheet(QStringLiteral("QLabel#materialTitle { color: %1; font-weight: bold; }"
@@ -186,12 +190,18 @@ void RawMaterialForm::submit() {
     change.count = _count->text().trimmed();
     change.unit = _chosenUnit;
     _setSending(true);
+    // What was sent stays: its approval after the time-out is still this sheet's.
     _sent = change;
+    _wait->start([this] {
+        _setSending(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     try {
         constants::newService().invoke(
             busevent::sendMessage,
             {{QStringLiteral("message"), rawmaterial::materialChangeMessage(change)}});
     } catch (...) {
+        _wait->end();
         _sent.reset();
         _setSending(false);
         showError(this, QStringLiteral("خطای نامشخصی رخ داد."), 4);
@@ -214,6 +224,7 @@ void RawMaterialForm::_onApproval(const QVariantMap& event) {
     for (const char* key : {"productId", "name", "count", "unit", "price"}) {
         result.insert(QLatin1String(key), event.value(QLatin1String(key)));
     }
+    _wait->end();
     _approval.cancel();
     CustomModalBottomSheet::closeEnclosing(this, result);
 }

@@ -16,13 +16,15 @@ class DecimalField;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class ServerAnswerWait;
 
 // Whether the server link is up, from the given state or else the window's.
 bool rawMaterialLinkOnline(QWidget* sheet, ConnectingState* given);
 
 // The look and the sending both raw-material sheets share: the name, price and count fields and
 // the unit list, checked in that order; a change is sent once the link is up and the sheet closes
-// with the approval of its own change ({"productId", "name", "count", "unit", "price"}).
+// with the approval of its own change ({"productId", "name", "count", "unit", "price"}). With no
+// approval in time it says so and is ready again; a later approval still closes it.
 class RawMaterialForm : public QWidget {
     Q_OBJECT
 public:
@@ -61,4 +63,5 @@ private:
     bool _sending = false;
     std::optional<rawmaterial::MaterialChange> _sent;
     BusSubscription _approval;
+    ServerAnswerWait* _wait;  // the change's wait for its approval
 };

@@ -18,6 +18,7 @@
 #include "screens/auth/auth_ports.h"
 #include "services/http_client.h"
 #include "services/product_picture.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -67,7 +68,7 @@ AddStoreProduct::AddStoreProduct(DB& db, QWidget* parent)
     : AddStoreProduct(db, AddStoreProductPorts::defaults(db), parent) {}
 
 AddStoreProduct::AddStoreProduct(DB& db, AddStoreProductPorts ports, QWidget* parent)
-    : QWidget(parent), _ports(ports.filled(db)) {
+    : QWidget(parent), _ports(ports.filled(db)), _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("AddStoreProduct"));
     setLayoutDirection(Qt::RightToLeft);
     _build();
@@ -769,6 +770,14 @@ void AddStoreProduct::submit() {
                 showError(this, QStringLiteral("خطای نامشخصی رخ داد: ") + picture.error, 5);
                 return;
             }
+            // A message sent with the link down is lost: the link is asked again once the
+            // picture is ready.
+            if (!_ports.isOnline(this)) {
+                _submitting = false;
+                _refreshSubmit();
+                showError(this, addproduct::kLinkDownMessage, 4);
+                return;
+            }
             current.imageBase64 = picture.base64;
             current.imageFileName = picture.fileName;
             _send(current);
@@ -778,16 +787,24 @@ void AddStoreProduct::submit() {
 void AddStoreProduct::_send(const addproduct::Form& form) {
     const QString message =
         addproduct::messageText(form, constants::deviceId(), constants::siteAPI());
+    _wait->start([this] {
+        _submitting = false;
+        _refreshSubmit();
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     _ports.bus->invoke(busevent::sendMessage,
                        {{QStringLiteral("message"), message},
                         {QStringLiteral("deviceId"), constants::deviceId()}});
 }
 
 void AddStoreProduct::_onApproved() {
-    // Raised only on the device that sent the add; a form that sent nothing is not meant.
-    if (!_submitting) {
+    // Raised only on the device that sent the add; a form that sent nothing is not meant. An
+    // approval after the time-out is still this form's: the product was added.
+    if (!_submitting && !_wait->timedOut()) {
         return;
     }
+    _wait->end();
+    _submitting = false;
     showSuccess(this, QStringLiteral("محصول جدید با موفقیت اضافه شد"), 3);
     _removeOverlay();
     CustomModalBottomSheet::closeEnclosing(this, QVariantMap{{QStringLiteral("edited"), true}});

@@ -32,12 +32,14 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 class SuggestionList;
 
 // The sheet in which the user creates one product: name, prices with the discounted preview,
 // stock and unit, Jalali expiry, serial, category, picture and free properties. It can fill
 // itself from the server's central catalogue. It writes nothing itself: it sends
-// "addStoreProduct" and closes with {"edited": true} once this device's add is approved.
+// "addStoreProduct" and closes with {"edited": true} once this device's add is approved; with no
+// answer in time it says so and is ready again.
 class AddStoreProduct : public QWidget {
     Q_OBJECT
 public:
@@ -140,6 +142,7 @@ private:
 
     AddStoreProductPorts _ports;
     std::vector<BusSubscription> _subscriptions;
+    ServerAnswerWait* _wait;  // the add's wait for its approval
 
     QLineEdit* _name = nullptr;
     QLineEdit* _category = nullptr;

@@ -6,6 +6,7 @@
 #include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
+#include "services/server_answer_wait.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +22,8 @@ AddProductCount::AddProductCount(DB& db, qint64 productId, const QString& name, 
       _unit(unit),
       _current(count),
       _resulting(count),
-      _ports(ports.filled(db)) {
+      _ports(ports.filled(db)),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("AddProductCount"));
     const productform::StockSheetFrame frame = productform::stockSheetFrame(
         this, QStringLiteral("افزایش موجودی کالا"), name, [this] { closeWithoutValue(); },
@@ -108,6 +110,11 @@ void AddProductCount::submit() {
     }
     _waiting = true;
     _button->setBusy(true);
+    _wait->start([this] {
+        _waiting = false;
+        _button->setBusy(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     busOf(_ports).invoke(
         busevent::sendMessage,
         {{QStringLiteral("message"),
@@ -120,11 +127,13 @@ void AddProductCount::closeWithoutValue() {
 }
 
 void AddProductCount::_onApplied(const QVariantMap& payload) {
-    // Another product's change, or a change this sheet did not send, does not end its wait.
-    if (!_waiting ||
+    // Another product's change, or a change this sheet did not send, does not end its wait. A
+    // change that comes back after the time-out is still this sheet's: it was applied.
+    if ((!_waiting && !_wait->timedOut()) ||
         !productedit::isAboutProduct(payload, QStringLiteral("storeProductId"), _productId)) {
         return;
     }
+    _wait->end();
     _waiting = false;
     _subscription.cancel();
     showSuccess(this, QStringLiteral("ویرایش موجودی با موفقیت اعمال شد"), 3);

@@ -9,10 +9,12 @@ class BusyButton;
 class DB;
 class QLabel;
 class QLineEdit;
+class ServerAnswerWait;
 
 // Adds units to one product's stock and sets its new purchase and sale prices in the same
 // change ("editStoreProductCount", "add"). Closes without a value once this product's change
-// has been applied here; the opener re-reads the product.
+// has been applied here; the opener re-reads the product. With no answer in time it says so and
+// is ready again.
 class AddProductCount : public QWidget {
     Q_OBJECT
 public:
@@ -45,4 +47,5 @@ private:
     QLabel* _result = nullptr;
     BusyButton* _button = nullptr;
     bool _waiting = false;
+    ServerAnswerWait* _wait;  // the change's wait for its answer
 };

@@ -22,6 +22,7 @@
 #include "theme/material_icon.h"
 #include "db/product_store.h"
 #include "providers/notifier_store_products.h"
+#include "services/server_answer_wait.h"
 #include "util/amount_bounds.h"
 #include "util/digits.h"
 #include "util/money.h"
@@ -40,6 +41,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -110,7 +112,11 @@ AllStoreProducts::AllStoreProducts(DB& db, QWidget* parent)
     : AllStoreProducts(db, AllStoreProductsPorts::defaults(db), parent) {}
 
 AllStoreProducts::AllStoreProducts(DB& db, AllStoreProductsPorts ports, QWidget* parent)
-    : QWidget(parent), _db(db), _ports(std::move(ports)) {
+    : QWidget(parent),
+      _db(db),
+      _ports(std::move(ports)),
+      _priceWait(new ServerAnswerWait(this)),
+      _deleteWait(new ServerAnswerWait(this)) {
     const AllStoreProductsPorts fallback = AllStoreProductsPorts::defaults(db);
     if (!_ports.isOnline)
         _ports.isOnline = fallback.isOnline;
@@ -676,8 +682,10 @@ void AllStoreProducts::submitPrice(const QString& increaseType, const QString& t
         const QString message = BulkActions::priceMessage(_bulk.selected(), increaseType, value);
         _bulk.markSent(BulkActions::Kind::Price);
         _refreshChrome();
+        _startWait(BulkActions::Kind::Price);
         _ports.bus->invoke(busevent::sendMessage, {{QStringLiteral("message"), message}});
     } catch (const std::exception& e) {
+        _priceWait->end();
         _bulk.cancel(BulkActions::Kind::Price);
         showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
         _refreshChrome();
@@ -708,12 +716,33 @@ void AllStoreProducts::_sendDelete() {
         const QString message = BulkActions::deleteMessage(_bulk.selected());
         _bulk.markSent(BulkActions::Kind::Delete);
         _refreshChrome();
+        _startWait(BulkActions::Kind::Delete);
         _ports.bus->invoke(busevent::sendMessage, {{QStringLiteral("message"), message}});
     } catch (const std::exception& e) {
+        _deleteWait->end();
         _bulk.cancel(BulkActions::Kind::Delete);
         showError(this, QStringLiteral("خطایی رخ داد: ") + QString::fromUtf8(e.what()), 3);
         _refreshChrome();
     }
+}
+
+ServerAnswerWait* AllStoreProducts::_waitOf(BulkActions::Kind kind) const {
+    return kind == BulkActions::Kind::Price ? _priceWait : _deleteWait;
+}
+
+std::optional<QSet<qint64>>& AllStoreProducts::_unansweredOf(BulkActions::Kind kind) {
+    return kind == BulkActions::Kind::Price ? _unansweredPrice : _unansweredDelete;
+}
+
+void AllStoreProducts::_startWait(BulkActions::Kind kind) {
+    const QList<qint64> sent = _bulk.selected();
+    _unansweredOf(kind).reset();
+    _waitOf(kind)->start([this, kind, sent] {
+        _bulk.cancel(kind);
+        _unansweredOf(kind) = QSet<qint64>(sent.cbegin(), sent.cend());
+        _refreshChrome();
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
 }
 
 void AllStoreProducts::_onPriceAnswer(const QVariantMap& payload) {
@@ -729,7 +758,25 @@ void AllStoreProducts::_onDeleteAnswer(const QVariantMap& payload) {
 
 void AllStoreProducts::_onAnswer(BulkActions::Kind kind, const QVariantMap& payload,
                                  const QString& success, const QString& failure) {
-    switch (_bulk.onAnswer(kind, payload)) {
+    BulkActions::Answer answer = _bulk.onAnswer(kind, payload);
+    std::optional<QSet<qint64>>& unanswered = _unansweredOf(kind);
+    if (answer == BulkActions::Answer::OwnSuccess || answer == BulkActions::Answer::OwnError) {
+        _waitOf(kind)->end();
+    } else if (unanswered) {
+        // The answer to an action whose wait ran out: this page's own when it names only ids
+        // that action sent (an error names none).
+        const bool error = payload.contains(QStringLiteral("error"));
+        const QList<qint64> ids = BulkActions::answerIds(kind, payload);
+        if (error || std::all_of(ids.cbegin(), ids.cend(),
+                                 [&](qint64 id) { return unanswered->contains(id); })) {
+            unanswered.reset();
+            answer = error ? BulkActions::Answer::OwnError : BulkActions::Answer::OwnSuccess;
+            if (!error) {
+                _bulk.clearSelection();
+            }
+        }
+    }
+    switch (answer) {
         case BulkActions::Answer::OwnSuccess:
             showSuccess(this, success, 3);
             _model->reload();

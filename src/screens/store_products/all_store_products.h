@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "screens/store_products/bulk_actions.h"
@@ -21,6 +22,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class ServerAnswerWait;
 
 // What the product list reaches outside itself; tests put recorders in its place.
 struct AllStoreProductsPorts {
@@ -40,7 +42,8 @@ struct AllStoreProductsPorts {
 
 // The catalogue page: the store's products fifty at a time with a name search and eleven
 // orders, the selection mode with the bulk price change and the bulk delete, and the way to the
-// add form and the edit sheet.
+// add form and the edit sheet. A bulk action with no answer in time says so and the page is ready
+// again; its answer, when it comes later, is still this page's own.
 class AllStoreProducts : public QWidget {
     Q_OBJECT
 public:
@@ -100,12 +103,21 @@ private:
     void _placeAddButton();
     void _maybeLoadMore();
     void _sendDelete();
+    // Starts the kind's wait for its answer as its message leaves.
+    void _startWait(BulkActions::Kind kind);
+    ServerAnswerWait* _waitOf(BulkActions::Kind kind) const;
+    std::optional<QSet<qint64>>& _unansweredOf(BulkActions::Kind kind);
 
     DB& _db;
     AllStoreProductsPorts _ports;
     ProductListModel* _model = nullptr;
     ProductCardDelegate* _delegate = nullptr;
     BulkActions _bulk;
+    ServerAnswerWait* _priceWait;
+    ServerAnswerWait* _deleteWait;
+    // The ids an action sent whose wait ran out: its answer, when it comes, is still this page's.
+    std::optional<QSet<qint64>> _unansweredPrice;
+    std::optional<QSet<qint64>> _unansweredDelete;
     QTimer _debounce;
     QTimer _longPress;
     int _pressedRow = -1;

@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 
 #include <QLabel>
@@ -13,7 +14,10 @@
 
 DeleteStoreProductAlert::DeleteStoreProductAlert(DB& db, qint64 productId, ProductSheetPorts ports,
                                                  QWidget* parent)
-    : QWidget(parent), _productId(productId), _ports(ports.filled(db)) {
+    : QWidget(parent),
+      _productId(productId),
+      _ports(ports.filled(db)),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("DeleteStoreProductAlert"));
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
@@ -65,6 +69,11 @@ void DeleteStoreProductAlert::press() {
     }
     _sending = true;
     _button->setBusy(true);
+    _wait->start([this] {
+        _sending = false;
+        _button->setBusy(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     busOf(_ports).invoke(busevent::sendMessage,
                          {{QStringLiteral("message"), productedit::deleteMessageText(_productId)}});
 }
@@ -78,6 +87,8 @@ void DeleteStoreProductAlert::_onDeleted(const QVariantMap& payload) {
     if (!productedit::isAboutProduct(payload, QStringLiteral("productId"), _productId)) {
         return;
     }
+    _wait->end();
+    _sending = false;
     _subscription.cancel();
     showSuccess(this, QStringLiteral("محصول حذف شد"), 3);
     CustomModalBottomSheet::closeEnclosing(

@@ -8,9 +8,11 @@
 class BusyButton;
 class DB;
 class QPushButton;
+class ServerAnswerWait;
 
 // Confirms deleting one product: sends "deleteStoreProduct" and closes with
-// {"type": "delete", "productId"} once this product's deletion has been applied here.
+// {"type": "delete", "productId"} once this product's deletion has been applied here. With no
+// answer in time it says so and is ready again.
 class DeleteStoreProductAlert : public QWidget {
     Q_OBJECT
 public:
@@ -30,4 +32,5 @@ private:
     BusSubscription _subscription;
     BusyButton* _button = nullptr;
     bool _sending = false;
+    ServerAnswerWait* _wait;  // the deletion's wait for its answer
 };

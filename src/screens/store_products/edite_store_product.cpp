@@ -23,6 +23,7 @@
 #include "screens/store_products/tap_frame.h"
 #include "services/http_client.h"
 #include "services/product_picture.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -45,6 +46,8 @@
 namespace {
 
 const QString kCategoriesPath = QStringLiteral("apis/store-categories-d");
+const QString kLinkDownText =
+    QStringLiteral("ارتباط با سرور برقرار نیست. لطفا اینترنت خود را متصل کنید.");
 constexpr int kThumbnailSize = 48;
 
 // The discount field keeps its leading part that reads as an optional minus, digits, an
@@ -63,7 +66,11 @@ qint64 plainNumber(const QString& text) {
 
 EditeStoreProduct::EditeStoreProduct(DB& db, const StoreProducts& product, ProductSheetPorts ports,
                                      QWidget* parent)
-    : QWidget(parent), _db(db), _product(product), _ports(ports.filled(db)) {
+    : QWidget(parent),
+      _db(db),
+      _product(product),
+      _ports(ports.filled(db)),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("EditeStoreProduct"));
     setLayoutDirection(Qt::RightToLeft);
     _properties = formEntriesFromJsonText(product.items);
@@ -712,8 +719,7 @@ void EditeStoreProduct::save() {
         return;
     }
     if (!_ports.isOnline(this)) {
-        showError(this,
-                  QStringLiteral("ارتباط با سرور برقرار نیست. لطفا اینترنت خود را متصل کنید."), 4);
+        showError(this, kLinkDownText, 4);
         return;
     }
     if (const auto refusal = productedit::discountRefusal(_discount->text())) {
@@ -738,6 +744,14 @@ void EditeStoreProduct::save() {
                                    showError(this, QStringLiteral("خطای نامشخصی رخ داد. "), 4);
                                    return;
                                }
+                               // A message sent with the link down is lost: the link is asked
+                               // again once the picture is ready.
+                               if (!_ports.isOnline(this)) {
+                                   _saving = false;
+                                   _saveButton->setBusy(false);
+                                   showError(this, kLinkDownText, 4);
+                                   return;
+                               }
                                // A file that is no picture goes without picture data.
                                if (!picture.base64.isEmpty()) {
                                    current.imageBase64 = picture.base64;
@@ -747,6 +761,11 @@ void EditeStoreProduct::save() {
 }
 
 void EditeStoreProduct::_send(productedit::EditForm form) {
+    _wait->start([this] {
+        _saving = false;
+        _saveButton->setBusy(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     busOf(_ports).invoke(busevent::sendMessage,
                          {{QStringLiteral("message"), productedit::updateMessageText(form)}});
 }
@@ -757,10 +776,12 @@ void EditeStoreProduct::_onUpdated(const QVariantMap& payload) {
     if (!productedit::isAboutProduct(payload, QStringLiteral("productId"), _product.id)) {
         return;
     }
-    if (!_saving) {
+    // An update after the save's time-out is still its own: the change was made.
+    if (!_saving && !_wait->timedOut()) {
         _reloadStored(StoredChange::Elsewhere);
         return;
     }
+    _wait->end();
     _saving = false;
     _subscription.cancel();
     showSuccess(this, QStringLiteral("ویرایش محصول انجام شد"), 3);

@@ -21,6 +21,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 class SuggestionList;
 
 // The sheet in which one product is edited: name, prices with the discounted price, unit,
@@ -29,7 +30,7 @@ class SuggestionList;
 // and decrease, production, deletion). It writes nothing itself. It closes with
 // {"editProduct": true} once its own update (or the deletion) has been applied here, with
 // {"editSerial": true, "productId", "serial"} after a serial was assigned, and with nothing
-// when the user closes it.
+// when the user closes it. A save with no answer in time says so and the sheet is ready again.
 class EditeStoreProduct : public QWidget {
     Q_OBJECT
 public:
@@ -113,6 +114,7 @@ private:
     ProductSheetPorts _ports;
     BusSubscription _subscription;
     std::vector<BusSubscription> _storedChanges;
+    ServerAnswerWait* _wait;  // the save's wait for its answer
 
     QLineEdit* _name = nullptr;
     QLineEdit* _price = nullptr;

@@ -8,6 +8,7 @@
 #include "providers/notifier_store_products.h"
 #include "screens/store_products/product_form_kit.h"
 #include "services/product_edit.h"
+#include "services/server_answer_wait.h"
 #include "util/money_text.h"
 
 #include <QCheckBox>
@@ -26,7 +27,8 @@ MinusProductCount::MinusProductCount(DB& db, qint64 productId, const QString& na
       _current(count),
       _productionPrice(productionPrice),
       _remaining(count),
-      _ports(ports.filled(db)) {
+      _ports(ports.filled(db)),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("MinusProductCount"));
     const productform::StockSheetFrame frame = productform::stockSheetFrame(
         this, QStringLiteral("کاهش موجودی کالا"), name, [this] { closeWithoutValue(); },
@@ -163,6 +165,11 @@ void MinusProductCount::submit() {
     }
     _waiting = true;
     _button->setBusy(true);
+    _wait->start([this] {
+        _waiting = false;
+        _button->setBusy(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     busOf(_ports).invoke(busevent::sendMessage,
                          {{QStringLiteral("message"),
                            productedit::decreaseMessageText(_productId, amount, _expense)}});
@@ -173,13 +180,15 @@ void MinusProductCount::closeWithoutValue() {
 }
 
 void MinusProductCount::_onApplied(const QVariantMap& payload) {
-    // Only the change this sheet sent, for its own product, hands back a stock.
-    if (!_waiting ||
+    // Only the change this sheet sent, for its own product, hands back a stock; after the
+    // time-out too, since it was applied.
+    if ((!_waiting && !_wait->timedOut()) ||
         !productedit::isAboutProduct(payload, QStringLiteral("storeProductId"), _productId)) {
         return;
     }
     bool ok = false;
     const double count = payload.value(QStringLiteral("count")).toString().toDouble(&ok);
+    _wait->end();
     _waiting = false;
     _subscription.cancel();
     showSuccess(this, QStringLiteral("کاهش موجودی با موفقیت اعمال شد"), 3);

@@ -12,13 +12,15 @@ class DB;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class ServerAnswerWait;
 
 // Takes units off one product's stock, optionally booked as a current expense
 // ("editStoreProductCount", "min"). Closes with {"count": the new stock} once this product's
 // change has been applied here. The stock it shows follows the stored one while it is open (a
 // sale on another device lowers it), and its submit takes the amount through the product
 // stock's door (ProductStore::checkStockTake) against the stock stored at that moment: beyond
-// it nothing is sent and no expense is booked.
+// it nothing is sent and no expense is booked. With no answer in time it says so and is ready
+// again.
 class MinusProductCount : public QWidget {
     Q_OBJECT
 public:
@@ -62,4 +64,5 @@ private:
     QLabel* _expenseLine = nullptr;
     BusyButton* _button = nullptr;
     bool _waiting = false;
+    ServerAnswerWait* _wait;  // the change's wait for its answer
 };

@@ -6,6 +6,7 @@
 #include "screens/store_products/product_form_kit.h"
 #include "services/barcode_card.h"
 #include "services/product_edit.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 
@@ -36,7 +37,8 @@ SerialGenerator::SerialGenerator(DB& db, const QString& serial, bool hasSerial, 
       _hasSerial(hasSerial),
       _productId(productId),
       _name(name),
-      _ports(ports.filled(db)) {
+      _ports(ports.filled(db)),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("SerialGenerator"));
     setLayoutDirection(Qt::RightToLeft);
     auto* column = new QVBoxLayout(this);
@@ -102,6 +104,11 @@ void SerialGenerator::saveSerial() {
     }
     _saving = true;
     _save->setBusy(true);
+    _wait->start([this] {
+        _saving = false;
+        _save->setBusy(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     busOf(_ports).invoke(
         busevent::sendMessage,
         {{QStringLiteral("message"), productedit::serialMessageText(_productId, _serial)}});
@@ -124,12 +131,14 @@ void SerialGenerator::closeWithoutValue() {
 
 void SerialGenerator::_onApplied(const QVariantMap& payload) {
     // Only the serial this sheet sent, for its own product, ends the wait: another product's
-    // serial would otherwise be reported as this one's.
-    if (!_saving ||
+    // serial would otherwise be reported as this one's. After the time-out it is still this
+    // sheet's: it was applied.
+    if ((!_saving && !_wait->timedOut()) ||
         !productedit::isAboutProduct(payload, QStringLiteral("productId"), _productId) ||
         payload.value(QStringLiteral("serial")).toString() != _serial) {
         return;
     }
+    _wait->end();
     _saving = false;
     _subscription.cancel();
     CustomModalBottomSheet::closeEnclosing(this, QVariantMap{{QStringLiteral("editSerial"), true}});

@@ -8,6 +8,7 @@
 class BusyButton;
 class DB;
 class QPushButton;
+class ServerAnswerWait;
 
 // The card a serial sticker is printed from (black on white in both themes).
 class BarcodeCard : public QWidget {
@@ -25,7 +26,8 @@ private:
 
 // Shows a product's generated serial as a Code 128 card, assigns it through the server
 // ("updateProductSerial") and saves the card as "<name>_barcode.png" in the downloads folder.
-// Closes with {"editSerial": true} once this product's serial has been applied here.
+// Closes with {"editSerial": true} once this product's serial has been applied here; with no
+// answer in time it says so and is ready again.
 class SerialGenerator : public QWidget {
     Q_OBJECT
 public:
@@ -54,4 +56,5 @@ private:
     BusyButton* _save = nullptr;
     BusyButton* _export = nullptr;
     bool _saving = false;
+    ServerAnswerWait* _wait;  // the serial's wait for its answer
 };
