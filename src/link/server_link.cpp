@@ -853,8 +853,11 @@ void ServerLink::checkUnfillableHole() {
             // downloaded anew instead, and this link goes on after it meanwhile.
             qWarning() << "Broadcasts" << held + 1 << "to" << number - 1
                        << "are not in the backlog: the store must be downloaded anew";
-            _bus.emitLocal(busevent::storeDownloadNeeded, {{QStringLiteral("from"), held + 1},
-                                                           {QStringLiteral("to"), number - 1}});
+            // Named by its account: heard a turn later, it is for that store alone.
+            _bus.emitLocal(busevent::storeDownloadNeeded,
+                           {{QStringLiteral("from"), held + 1},
+                            {QStringLiteral("to"), number - 1},
+                            {QStringLiteral("accountId"), _account ? _account->id : 0}});
             _appliedThrough = number - 1;
         }
         return;

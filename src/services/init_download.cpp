@@ -62,6 +62,23 @@ std::optional<InitAccountValues> InitAccountValues::fromCheckAnswer(const QStrin
     return values;
 }
 
+InitAccountValues InitAccountValues::fromStoredAccount(const userModel& account) {
+    InitAccountValues values;
+    values.userId = account.id;
+    values.phone = account.userName;
+    values.userCode = account.userCode;
+    values.status = account.status;
+    values.city = account.city;
+    values.province = account.province;
+    values.storeName = account.name;
+    values.area = account.area;
+    values.deviceNumber = account.deviceNumber;
+    values.deviceCode = account.deviceCode;
+    values.managerName = account.managerName;
+    values.address = account.address;
+    return values;
+}
+
 void SyncProgressController::updateStatus(const QString& status, double progress) {
     _status = status;
     _progress = progress;
@@ -150,6 +167,11 @@ bool InitDownload::start(const InitAccountValues& values) {
     _progress.updateStatus(QStringLiteral("دریافت متادیتای سیستم..."), 0.05);
     requestSummary();
     return true;
+}
+
+void InitDownload::abandon() {
+    _running = false;
+    ++_run;
 }
 
 void InitDownload::requestSummary() {

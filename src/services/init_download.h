@@ -45,6 +45,10 @@ struct InitAccountValues {
     static std::optional<InitAccountValues> fromCheckAnswer(const QString& phone,
                                                             const QJsonObject& answer,
                                                             QString* error = nullptr);
+    // The values of an account already stored here, for downloading its store again: its
+    // phone, code and every field the row keeps. The queue's number and reset time are left
+    // to the download's summary.
+    static InitAccountValues fromStoredAccount(const userModel& account);
 };
 
 // The status text and progress value (0 to 1) the download's dialog shows.
@@ -103,6 +107,9 @@ public:
     // Starts the download; false (and nothing done) while one is running.
     bool start(const InitAccountValues& values);
     bool isRunning() const { return _running; }
+    // Ends the run under way without a word: answers still to come are dropped and nothing more
+    // is written (the store it was filling has been signed out).
+    void abandon();
 
     SyncProgressController& progress() { return _progress; }
 

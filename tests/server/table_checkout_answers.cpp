@@ -2,7 +2,11 @@
 
 #include "util/json_number.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+
+#include <algorithm>
 
 namespace testserver {
 
@@ -10,6 +14,8 @@ namespace {
 
 const QString kOpenTableOrders = QStringLiteral("openTableOrders");
 const QString kSoldTableOrders = QStringLiteral("soldTableOrders");
+// The stock counts the answers keep (broadcast_answers.h).
+const QString kStock = QStringLiteral("stock");
 
 QString orderKey(const QVariant& id) {
     const std::optional<qint64> whole = jsonnum::readWhole(id);
@@ -19,6 +25,45 @@ QString orderKey(const QVariant& id) {
 QString kindOf(const QVariantMap& broadcast) {
     const QString type = broadcast.value(QStringLiteral("type")).toString();
     return type.isEmpty() ? broadcast.value(QStringLiteral("message")).toString() : type;
+}
+
+// The products of a sale's lines, in either form a message carries them (a list or its text).
+QSet<QString> soldProducts(const QVariant& lines) {
+    QVariantList list = lines.toList();
+    if (lines.typeId() == QMetaType::QString)
+        list = QJsonDocument::fromJson(lines.toString().toUtf8()).array().toVariantList();
+    QSet<QString> products;
+    for (const QVariant& line : std::as_const(list)) {
+        const QString product = orderKey(line.toMap().value(QStringLiteral("productId")));
+        if (!product.isEmpty())
+            products.insert(product);
+    }
+    return products;
+}
+
+// The stock the double keeps after the sale, as the server names it to every device: each sold
+// product's count and each whose count the sale moved (a reserved line sold short or not at all).
+// A device that never held the order cannot know what it reserved; it takes these counts.
+void nameStockAfterSale(QVariantMap& broadcast, const QVariantMap& stockBefore,
+                        const QVariantMap& storeMemory) {
+    if (hasValue(broadcast, QStringLiteral("allNewProductCount")))
+        return;
+    const QVariantMap stock = storeMemory.value(kStock).toMap();
+    QSet<QString> products = soldProducts(broadcast.value(QStringLiteral("allOrders")));
+    for (auto it = stock.cbegin(); it != stock.cend(); ++it) {
+        if (!stockBefore.contains(it.key()) || stockBefore.value(it.key()) != it.value())
+            products.insert(it.key());
+    }
+    QList<qint64> ids;
+    for (const QString& product : std::as_const(products)) {
+        if (stock.contains(product))
+            ids << product.toLongLong();
+    }
+    std::sort(ids.begin(), ids.end());
+    QVariantList counts;
+    for (const qint64 id : std::as_const(ids))
+        counts << QVariantMap{{"productId", id}, {"count", stock.value(QString::number(id))}};
+    broadcast.insert(QStringLiteral("allNewProductCount"), counts);
 }
 
 }  // namespace
@@ -60,8 +105,15 @@ void followTableOrders(QVariantMap& storeMemory, const QVariantMap& broadcast) {
 Answer sellingOpenOrdersOnly(Answer inner) {
     return [inner](const QVariantMap& received, AnswerContext& context) -> QList<Outgoing> {
         const QString key = orderKey(received.value(QStringLiteral("waitingInvoiceId")));
-        if (context.storeMemory.value(kOpenTableOrders).toMap().contains(key))
-            return inner(received, context);
+        if (context.storeMemory.value(kOpenTableOrders).toMap().contains(key)) {
+            const QVariantMap stockBefore = context.storeMemory.value(kStock).toMap();
+            QList<Outgoing> out = inner(received, context);
+            for (Outgoing& o : out) {
+                if (kindOf(o.broadcast) == QLatin1String("addOrderToInvoices"))
+                    nameStockAfterSale(o.broadcast, stockBefore, context.storeMemory);
+            }
+            return out;
+        }
         const QVariantMap sold =
             context.storeMemory.value(kSoldTableOrders).toMap().value(key).toMap();
         const QString sender = received.value(QStringLiteral("deviceId")).toString();

@@ -25,7 +25,10 @@ void rememberOpenTableOrders(QVariantMap& storeMemory, const QJsonArray& rows);
 // Takes a numbered broadcast into the open and sold orders: "addOrder" opens one,
 // "addOrderToInvoices" sells it, "deleteOrder" ends it.
 void followTableOrders(QVariantMap& storeMemory, const QVariantMap& broadcast);
-// Answers a checkout with `inner` only while the order is open.
+// Answers a checkout with `inner` only while the order is open. The sale then names the stock the
+// double keeps after it ("allNewProductCount": each sold product's count and each the sale moved,
+// unless the sender gave one), as after a counter sale, so a device that never held the order
+// sets the same stock as the others.
 Answer sellingOpenOrdersOnly(Answer inner);
 
 }  // namespace testserver
