@@ -57,6 +57,17 @@ if [ "$font_missing" -eq 1 ]; then
     rm -rf "$tmp"
 fi
 
+# The icon fonts unpacked once here: registered as WOFF2, each start decompressed every one of
+# them (twice: once to register it, once at its first drawing), 25-35 ms before the first paint.
+for form in material-icons{,-outlined,-round}; do
+    [ -f "$fonts/$form.ttf" ] ||
+        /usr/bin/python3 -c 'import sys
+from fontTools.ttLib import TTFont
+font = TTFont(sys.argv[1])
+font.flavor = None
+font.save(sys.argv[2])' "$fonts/$form.woff2" "$fonts/$form.ttf"
+done
+
 # The printed documents' copy of the text font: every letter it draws maps back to text in a PDF.
 # Debian's own Python: python3-fonttools is installed for it, not for another python3 on PATH.
 for style in Regular Bold; do

@@ -35,13 +35,15 @@ QString addFonts(std::initializer_list<const char*> files) {
 
 // What the first window draws with: the text face and the two icon forms its pages use. The
 // print faces and the filled icons wait for their first use: each file registered costs the
-// start (a compressed icon font about 10 ms), and the first paint waits for every one.
+// start, and the first paint waits for every one. The icon forms are plain TrueType (unpacked
+// at set-up): as WOFF2 each was decompressed to be registered and again at its first drawing,
+// 10-20 ms apiece.
 LoadedFonts loadOnce() {
     LoadedFonts fonts;
     fonts.textFamily = addFonts({":/fonts/Vazirmatn-Regular.ttf", ":/fonts/Vazirmatn-Medium.ttf",
                                  ":/fonts/Vazirmatn-Bold.ttf"});
     fonts.textLoaded = !fonts.textFamily.isEmpty();
-    addFonts({":/fonts/material-icons-outlined.woff2", ":/fonts/material-icons-round.woff2"});
+    addFonts({":/fonts/material-icons-outlined.ttf", ":/fonts/material-icons-round.ttf"});
     if (!fonts.textLoaded) {
         fonts.textFamily = QGuiApplication::font().family();
     }
@@ -76,7 +78,7 @@ QString AppFonts::printFamily() {
 
 void AppFonts::loadFilledIcons() {
     static const bool loadedOnce = [] {
-        addFonts({":/fonts/material-icons.woff2"});
+        addFonts({":/fonts/material-icons.ttf"});
         return true;
     }();
     Q_UNUSED(loadedOnce);
