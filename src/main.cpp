@@ -22,6 +22,8 @@
 #include <QDebug>
 #include <QMainWindow>
 #include <QSqlDatabase>
+#include <QSslSocket>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -39,6 +41,14 @@ bool loadSqliteDriver() {
     }
     QSqlDatabase::removeDatabase(probe);
     return loaded;
+}
+
+// The TLS back-end (its plug-in, OpenSSL's libraries and settings) is loaded and set up on a worker
+// while the first frame is made. The link's first attempt, queued ahead of that frame's paint,
+// otherwise did it on the UI thread: 15-20 ms more before a signed-in store's window showed.
+void prepareTlsInBackground() {
+    // Nothing waits for it: the link's own first use of TLS waits for it where it has not ended.
+    static_cast<void>(QtConcurrent::run([] { QSslSocket::supportsSsl(); }));
 }
 
 void initializeNotifications() {
@@ -138,6 +148,8 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
                                 startup_failure::databaseText(db.filePath(), db.lastError()));
         return 1;
     }
+
+    prepareTlsInBackground();
 
     // A small store's lines are made at once (a new file has none): the waiting view would only
     // flash.
