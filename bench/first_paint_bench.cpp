@@ -1,7 +1,8 @@
 // From starting the solvanta program to its window's first paint, as a user starts it: a new
 // process each time, on the display the bench runs with (DISPLAY under X or Xvfb; offscreen when
 // neither is set). The host prints a line at the first paint and closes
-// (SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT); the time to that line is the figure.
+// (SOLVANTA_HOST_EXIT_AFTER_FIRST_PAINT); the time to that line is the figure. Each start is a
+// repetition of its own, so the report gives the median of the starts beside their mean.
 #include "support/bench_main.h"
 #include "db/db.h"
 #include "support/store_generator.h"
@@ -51,6 +52,16 @@ double secondsToFirstPaint(const QString& databaseFolder) {
     return seconds;
 }
 
+// Eleven starts, one a repetition: the median is the figure (one slow start on a busy machine moves
+// the mean, not the median).
+void startsOneByOne(benchmark::internal::Benchmark* bench) {
+    bench->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(11)
+        ->ReportAggregatesOnly(true);
+}
+
 void measure(benchmark::State& state, const QString& folder) {
     for (auto _ : state) {
         const double seconds = secondsToFirstPaint(folder);
@@ -76,21 +87,19 @@ void BM_FirstPaintNewInstallation(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
 }
-BENCHMARK(BM_FirstPaintNewInstallation)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(8);
+BENCHMARK(BM_FirstPaintNewInstallation)->Apply(startsOneByOne);
 
 // The same database started again.
 void BM_FirstPaintExistingSmallFile(benchmark::State& state) {
-    QTemporaryDir folder;
-    secondsToFirstPaint(folder.path());  // makes the file
+    static QTemporaryDir folder;
+    static const bool made = secondsToFirstPaint(folder.path()) >= 0;  // makes the file
+    if (!made) {
+        state.SkipWithError("the program never painted its window");
+        return;
+    }
     measure(state, folder.path());
 }
-BENCHMARK(BM_FirstPaintExistingSmallFile)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(8);
+BENCHMARK(BM_FirstPaintExistingSmallFile)->Apply(startsOneByOne);
 
 // A copy of the large store (100k products, 1M invoices).
 void BM_FirstPaintLargeStore(benchmark::State& state) {
@@ -108,7 +117,7 @@ void BM_FirstPaintLargeStore(benchmark::State& state) {
     }
     measure(state, copy.path());
 }
-BENCHMARK(BM_FirstPaintLargeStore)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(BM_FirstPaintLargeStore)->Apply(startsOneByOne);
 
 }  // namespace
 
