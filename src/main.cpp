@@ -22,7 +22,7 @@
 #include <QDebug>
 #include <QMainWindow>
 #include <QSqlDatabase>
-#include <QSslSocket>
+#include <QSslConfiguration>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -43,12 +43,13 @@ bool loadSqliteDriver() {
     return loaded;
 }
 
-// The TLS back-end (its plug-in, OpenSSL's libraries and settings) is loaded and set up on a worker
-// while the first frame is made. The link's first attempt, queued ahead of that frame's paint,
-// otherwise did it on the UI thread: 15-20 ms more before a signed-in store's window showed.
+// The TLS back-end (its plug-in, OpenSSL's libraries, its ciphers and the certificates' folder) is
+// loaded and set up on a worker while the first frame is made. The link's first attempt, queued
+// ahead of that frame's paint, otherwise did it on the UI thread: 15-20 ms more before a
+// signed-in store's window showed.
 void prepareTlsInBackground() {
     // Nothing waits for it: the link's own first use of TLS waits for it where it has not ended.
-    static_cast<void>(QtConcurrent::run([] { QSslSocket::supportsSsl(); }));
+    static_cast<void>(QtConcurrent::run([] { QSslConfiguration::defaultConfiguration(); }));
 }
 
 void initializeNotifications() {
