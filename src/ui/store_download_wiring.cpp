@@ -69,6 +69,14 @@ void installStoreDownloadRestart() {
                      });
 }
 
+// Loaded into a running application, the library calls this while its own static objects are
+// still being made (the bus's event names among them): the listener is made on the event loop's
+// first turn, before any frame of the link can be read.
+void installOnFirstTurn() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &installStoreDownloadRestart,
+                              Qt::QueuedConnection);
+}
+
 }  // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(installStoreDownloadRestart)
+Q_COREAPP_STARTUP_FUNCTION(installOnFirstTurn)
