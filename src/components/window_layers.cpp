@@ -56,6 +56,21 @@ QList<QWidget*> over(QWidget* window) {
 
 void closeAll(QWidget* window) {
     QToolTip::hideText();
+    // A dialog of the window still up after the end's cancel refuses the person's cancel (the new
+    // version's notice): it is ended all the same, as it stands over pages that are gone.
+    QList<QPointer<QDialog>> dialogs;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (window && dialog && dialog->isVisible() && dialog->parentWidget() &&
+            dialog->parentWidget()->window() == window) {
+            dialogs.append(dialog);
+        }
+    }
+    for (const QPointer<QDialog>& dialog : dialogs) {
+        if (dialog && dialog->isVisible()) {
+            dialog->done(QDialog::Rejected);
+        }
+    }
     QList<QPointer<QWidget>> layers;
     for (QWidget* layer : over(window)) {
         layers.append(layer);

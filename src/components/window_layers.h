@@ -15,8 +15,9 @@ namespace windowlayers {
 // The layers over `window`, shown or hidden.
 QList<QWidget*> over(QWidget* window);
 
-// Closes each one as when the person closes it and lets it go; tooltips are hidden. Only from the
-// outer event loop: a layer may be the frame a local loop runs in.
+// Closes each one as when the person closes it and lets it go; tooltips are hidden, and a dialog
+// of the window that refused its cancel is ended. Only from the outer event loop: a layer may be
+// the frame a local loop runs in.
 void closeAll(QWidget* window);
 
 }  // namespace windowlayers

@@ -1,23 +1,35 @@
 #include "bus/store_reset.h"
 #include "components/animated_glass_message.h"
+#include "components/app_context_menu_region.h"
 #include "components/background_work.h"
+#include "components/custom_modal_bottom_sheet.h"
+#include "components/dialog_backdrop.h"
 #include "components/image_zoom_view.h"
 #include "components/show_message.h"
 #include "components/window_layers.h"
 #include "components/lottery_confetti_dialog.h"
+#include "components/suggestion_list.h"
 #include "constants.h"
 #include "db/db.h"
 #include "db/product_store.h"
 #include "platform/print_service.h"
 #include "route/navigator.h"
 #include "screens/entry_point/entry_point.h"
+#include "screens/home/home_screen.h"
 #include "screens/invoice/counter/counter_tabs.h"
 #include "screens/invoice/counter/customer_card.h"
 #include "screens/invoice/counter/invoice_line_card.h"
 #include "screens/invoice/counter/invoice_panel.h"
 #include "screens/invoice/counter/searched_barcode.h"
+#include "screens/invoice/table_orders/add_table_order.h"
+#include "screens/invoice/table_orders/order_customer_search.h"
+#include "screens/invoice/table_orders/order_product_inputs.h"
+#include "screens/invoice/table_orders/tables_orders.h"
+#include "screens/profile_screen/profile_dropdown.h"
+#include "screens/profile_screen/store_profile.h"
 #include "screens/reports/sale_detail_report.h"
 #include "screens/setting/settings.h"
+#include "screens/store_products/add_new_store_product.h"
 #include "screens/store_products/all_store_products.h"
 #include "screens/store_users/customer_club.h"
 #include "server/http_routes.h"
@@ -33,6 +45,7 @@
 #include "util/work_progress.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -46,6 +59,7 @@
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWindow>
 #include <QtTest>
@@ -85,6 +99,16 @@ enum class Site {
     CounterCustomerHits,
     Tooltip,
     LayerAddedLater,
+    // Found by the same search, each opened as the person opens it through its page.
+    BottomSheet,
+    CategorySuggestions,
+    CatalogueHits,
+    TableOrderCustomerHits,
+    TableOrderProductHits,
+    ReportTotalsTip,
+    CounterLineMenu,
+    ProfileChoiceList,
+    UpdateDialogBackdrop,
 };
 
 // Texts only the store shows (its products and customers).
@@ -161,6 +185,42 @@ class SessionEndUnderDialogsTest : public QObject {
         return counter;
     }
 
+    // The products page's add sheet, as its add button opens it.
+    AddStoreProduct* addProductSheet() {
+        auto* products = shellPage<AllStoreProducts>("AllStoreProducts");
+        if (!products) {
+            return nullptr;
+        }
+        products->pressAdd();
+        AddStoreProduct* form = nullptr;
+        if (!QTest::qWaitFor([&] {
+                form = _device.window()->findChild<AddStoreProduct*>();
+                return form && form->isVisible();
+            })) {
+            return nullptr;
+        }
+        QTest::qWait(300);  // the sheet's rise
+        return form;
+    }
+
+    // The table orders page's new order sheet, as its button opens it.
+    AddStoreNewInvoice* newTableOrder() {
+        auto* tables = shellPage<TablesOrder>("TablesOrder");
+        if (!tables) {
+            return nullptr;
+        }
+        tables->openNewOrder();
+        AddStoreNewInvoice* order = nullptr;
+        if (!QTest::qWaitFor([&] {
+                order = _device.window()->findChild<AddStoreNewInvoice*>();
+                return order && order->isVisible();
+            })) {
+            return nullptr;
+        }
+        QTest::qWait(300);  // the sheet's rise
+        return order;
+    }
+
     // A key as the person types it on the window.
     void type(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent press(QEvent::KeyPress, key, modifiers);
@@ -193,6 +253,9 @@ class SessionEndUnderDialogsTest : public QObject {
     }
 
 private slots:
+    // The program's rule for modal dialogs: the window under one is dimmed by a layer.
+    void initTestCase() { DialogBackdrop::install(); }
+
     void init() {
         _ended = false;
         QVERIFY(_device.start(QStringLiteral("dialogs-at-end")));
@@ -231,9 +294,27 @@ private slots:
         QTest::newRow("counter's customer search hits") << Site::CounterCustomerHits;
         QTest::newRow("tooltip") << Site::Tooltip;
         QTest::newRow("a layer added later") << Site::LayerAddedLater;
+        QTest::newRow("products' add sheet") << Site::BottomSheet;
+        QTest::newRow("add sheet's category suggestions") << Site::CategorySuggestions;
+        QTest::newRow("add sheet's catalogue hits") << Site::CatalogueHits;
+        QTest::newRow("new table order's customer hits") << Site::TableOrderCustomerHits;
+        QTest::newRow("new table order's product hits") << Site::TableOrderProductHits;
+        QTest::newRow("sales report's totals tip") << Site::ReportTotalsTip;
+        QTest::newRow("counter line's menu") << Site::CounterLineMenu;
+        QTest::newRow("profile's province list") << Site::ProfileChoiceList;
+        QTest::newRow("new version dialog and its backdrop") << Site::UpdateDialogBackdrop;
     }
     void theStartScreenShowsWithNothingOfTheStore() {
         QFETCH(Site, site);
+        if (site == Site::UpdateDialogBackdrop) {
+            // The server names a version this program must update to.
+            testserver::HttpState::of(_device.server()).storeByPhone(_store.phone)->home =
+                QJsonObject{{QStringLiteral("activeProvider"), true},
+                            {QStringLiteral("storeLogo"), QString()},
+                            {QStringLiteral("smsCount"), 250},
+                            {QStringLiteral("androidBuildNumber"), 1e9},
+                            {QStringLiteral("minAndroidBuildNumber"), 1e9}};
+        }
         QVERIFY(_device.signIn(_store));
         const QStringList pdfsBefore = pdfFilesWritten();
         bool prizeAnswered = false;
@@ -405,6 +486,101 @@ private slots:
                 QToolTip::showText(products->mapToGlobal(QPoint(40, 40)), kStoreTexts.at(2),
                                    products, {}, 60000);
                 endSessionsOnceShown([] { return QToolTip::isVisible(); });
+                break;
+            }
+            case Site::BottomSheet: {
+                QVERIFY(addProductSheet());
+                layer = CustomModalBottomSheet::openSheets(_device.window()).value(0);
+                QVERIFY(layer);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::CategorySuggestions: {
+                AddStoreProduct* form = addProductSheet();
+                QVERIFY(form);
+                QTest::mouseClick(form->categoryField(), Qt::LeftButton);
+                QTRY_VERIFY((layer = form->categoryList()->panel()) != nullptr);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::CatalogueHits: {
+                AddStoreProduct* form = addProductSheet();
+                QVERIFY(form);
+                form->searchField()->setText(QStringLiteral("چای"));
+                form->searchByButton();
+                QTRY_VERIFY_WITH_TIMEOUT((layer = form->overlay()) != nullptr, 10000);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::TableOrderCustomerHits: {
+                AddStoreNewInvoice* order = newTableOrder();
+                QVERIFY(order);
+                QTest::keyClicks(order->phoneField(), QStringLiteral("0912111"));
+                QTRY_VERIFY(order->customerSearch()->overlayShown());
+                layer = order->customerSearch()->list()->parentWidget();
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::TableOrderProductHits: {
+                AddStoreNewInvoice* order = newTableOrder();
+                QVERIFY(order);
+                order->productInputs()->searchField()->setText(QStringLiteral("کیک"));
+                QTRY_VERIFY(order->productInputs()->overlayShown());
+                layer = order->productInputs()->suggestionList()->parentWidget();
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::ReportTotalsTip: {
+                auto* report = shellPage<SaleDetailReport>("SaleDetailReport");
+                QVERIFY(report);
+                QTRY_VERIFY_WITH_TIMEOUT(!report->isLoading() && !report->isFirstLoad(), 10000);
+                auto* info = report->findChild<QToolButton*>(QStringLiteral("reportInfo"));
+                QVERIFY(info);
+                info->click();
+                layer = _device.window()->findChild<QLabel*>(QStringLiteral("reportTotalsTip"));
+                QVERIFY(layer);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::CounterLineMenu: {
+                SearchedBarcode* counter = counterWithALine();
+                QVERIFY(counter);
+                AppContextMenuRegion* region = nullptr;
+                QTRY_VERIFY((region = counter->findChild<AppContextMenuRegion*>()) != nullptr);
+                // The menu key, as a right click opens it too.
+                QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+                QApplication::sendEvent(region, &menuKey);
+                QTRY_VERIFY((layer = QApplication::activePopupWidget()) != nullptr);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::ProfileChoiceList: {
+                auto* profile = shellPage<StoreProfile>("StoreProfile");
+                QVERIFY(profile);
+                ProfileDropdown* provinces = profile->provinceDropdown();
+                QTRY_VERIFY_WITH_TIMEOUT(!provinces->choices().isEmpty(), 10000);
+                auto* box = provinces->findChild<QPushButton*>();
+                QVERIFY(box);
+                box->click();
+                QTRY_VERIFY((layer = QApplication::activePopupWidget()) != nullptr);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::UpdateDialogBackdrop: {
+                // The home page shows it over the window when the server names a newer version,
+                // at the program's start with the store signed in (a sign-in has checked it).
+                const userModel account = constants::user();
+                constants::forgetStore();
+                constants::setUser(account);
+                Navigator::root()->pushNamedAndRemoveAll(QStringLiteral("entry_point"));
+                HomeScreen* home = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((home = _device.window()->findChild<HomeScreen*>()) &&
+                                             home->updateDialog() &&
+                                             home->updateDialog()->isVisible(),
+                                         10000);
+                layer = DialogBackdrop::backdropOf(_device.window());
+                QVERIFY(layer);
+                endSessionsOnceShown(shownLayer);
                 break;
             }
             case Site::LayerAddedLater: {
