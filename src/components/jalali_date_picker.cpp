@@ -103,6 +103,18 @@ void JalaliDatePicker::_confirmPressed() {
 
 void showJalaliDatePicker(QWidget* context, const QDate& initial, const QDate& first,
                           const QDate& last, std::function<void(std::optional<QDate>)> done) {
+    // One picker at a time in a window: a request that comes while one is open (the same click
+    // seen twice by the caller) answers nothing chosen instead of stacking a second one under
+    // the first, which would show again once the first is closed.
+    for (CustomModalBottomSheet* sheet :
+         CustomModalBottomSheet::openSheets(context ? context->window() : nullptr)) {
+        if (qobject_cast<JalaliDatePicker*>(sheet->view())) {
+            if (done) {
+                done(std::nullopt);
+            }
+            return;
+        }
+    }
     auto* picker = new JalaliDatePicker(initial, first, last);
     QObject::connect(picker, &JalaliDatePicker::picked, picker, [picker](const QDate& date) {
         CustomModalBottomSheet::closeEnclosing(picker, date);

@@ -45,5 +45,6 @@ private:
 };
 
 // Opens the picker as a small bottom sheet; `done` gets the chosen date, or none when cancelled.
+// While a picker is open in the window, another request opens nothing and gets none at once.
 void showJalaliDatePicker(QWidget* context, const QDate& initial, const QDate& first,
                           const QDate& last, std::function<void(std::optional<QDate>)> done);

@@ -273,8 +273,8 @@ QWidget* AddNewStoreFactor::_buildCheckSection() {
     headRow->addWidget(_checkIcon);
     headRow->addWidget(headText, 1);
     headRow->addWidget(_checkSwitch);
-    header->installEventFilter(this);
     header->setObjectName(QStringLiteral("checkHeader"));
+    purchaseui::onTap(header, [this] { _checkSwitch->toggle(); });
     column->addWidget(header);
     connect(_checkSwitch, &QCheckBox::toggled, this, &AddNewStoreFactor::setHasCheck);
 
@@ -288,7 +288,13 @@ QWidget* AddNewStoreFactor::_buildCheckSection() {
     _dueDisplay = new QLineEdit(_checkFields);
     _dueDisplay->setPlaceholderText(QStringLiteral("تاریخ سررسید چک / پرداخت"));
     _dueDisplay->setReadOnly(true);
-    _dueDisplay->installEventFilter(this);
+    purchaseui::onTap(_dueDisplay, [this] {
+        QPointer<AddNewStoreFactor> self(this);
+        _ports.pickDate(this, [self](std::optional<QDate> date) {
+            if (self && date)
+                self->setDueDate(*date);
+        });
+    });
     _checkDescription = new QLineEdit(_checkFields);
     _checkDescription->setPlaceholderText(QStringLiteral("توضیحات اختیاری..."));
     _checkDescription->setMaxLength(100);
@@ -708,17 +714,9 @@ bool AddNewStoreFactor::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == _dueDisplay) {
-            QPointer<AddNewStoreFactor> self(this);
-            _ports.pickDate(this, [self](std::optional<QDate> date) {
-                if (self && date)
-                    self->setDueDate(*date);
-            });
-        } else if (watched->objectName() == QLatin1String("checkHeader")) {
-            _checkSwitch->toggle();
-        }
-    }
+    // Clicks are the tapped widgets' own filters' (purchaseui::onTap): this filter sees every
+    // event of the application, and a sheet opened from here would make the application call
+    // it again with the same click.
     return QWidget::eventFilter(watched, event);
 }
 

@@ -211,6 +211,35 @@ void openSheet(QWidget* context, QWidget* view, double heightFactor,
         options);
 }
 
+namespace {
+
+class TapFilter : public QObject {
+public:
+    TapFilter(QWidget* widget, std::function<void()> tapped)
+        : QObject(widget), _widget(widget), _tapped(std::move(tapped)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _widget && event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                _widget->rect().contains(mouse->position().toPoint()) && _tapped)
+                _tapped();
+        }
+        return false;
+    }
+
+private:
+    QWidget* _widget;
+    std::function<void()> _tapped;
+};
+
+}  // namespace
+
+void onTap(QWidget* widget, std::function<void()> tapped) {
+    widget->installEventFilter(new TapFilter(widget, std::move(tapped)));
+}
+
 TapCard::TapCard(std::function<void()> tapped, QWidget* parent)
     : QFrame(parent), _tapped(std::move(tapped)) {
     setCursor(Qt::PointingHandCursor);

@@ -67,6 +67,10 @@ QString moneyStart(qint64 price);
 void openSheet(QWidget* context, QWidget* view, double heightFactor,
                std::function<void(const QVariant&)> closed);
 
+// Runs `tapped` at each left click on `widget` (the release inside it), through a filter of the
+// widget's own: a screen that also watches the whole application would see the same click twice.
+void onTap(QWidget* widget, std::function<void()> tapped);
+
 // A card the whole of which is one tap target.
 class TapCard : public QFrame {
 public:
