@@ -12,7 +12,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QLinearGradient>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -27,6 +29,35 @@ QPixmap glyph(const QString& name, bool rounded, const QColor& colour, int px) {
 }
 
 }  // namespace
+
+// A band over one edge of the navigation list, from the panel's colour at the edge to clear:
+// an entry that the edge slices reads as the list going on, not as a cut panel. Clicks pass
+// through it to the entries.
+class SidePanelEdgeFade : public QWidget {
+public:
+    static constexpr int kHeight = 28;
+
+    SidePanelEdgeFade(bool atTop, QWidget* parent) : QWidget(parent), _atTop(atTop) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(kHeight);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor solid = AppTheme::current().colors.surface;
+        QColor clear = solid;
+        clear.setAlpha(0);
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, _atTop ? solid : clear);
+        fade.setColorAt(1, _atTop ? clear : solid);
+        painter.fillRect(rect(), fade);
+    }
+
+private:
+    bool _atTop;
+};
 
 DesktopNavTile::DesktopNavTile(const DesktopNavItem& item, QWidget* parent)
     : QPushButton(parent), _item(item) {
@@ -174,6 +205,14 @@ DesktopSidePanel::DesktopSidePanel(std::function<std::optional<ShellAccount>()> 
     // setWidget() makes the list fill its ground; the panel's colour shows through instead.
     list->setAutoFillBackground(false);
     v->addWidget(_scroll, 1);
+    _fadeAbove = new SidePanelEdgeFade(true, _scroll->viewport());
+    _fadeAbove->setObjectName(QStringLiteral("navMoreAbove"));
+    _fadeBelow = new SidePanelEdgeFade(false, _scroll->viewport());
+    _fadeBelow->setObjectName(QStringLiteral("navMoreBelow"));
+    _scroll->viewport()->installEventFilter(this);
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { _placeEdgeFades(); });
+    connect(bar, &QScrollBar::valueChanged, this, [this] { _placeEdgeFades(); });
 
     _foot = new QWidget(this);
     _foot->setObjectName(QStringLiteral("sideFoot"));
@@ -192,6 +231,25 @@ DesktopNavTile* DesktopSidePanel::tile(int pageIndex) const {
         }
     }
     return nullptr;
+}
+
+bool DesktopSidePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize) {
+        _placeEdgeFades();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void DesktopSidePanel::_placeEdgeFades() {
+    const QWidget* viewport = _scroll->viewport();
+    const QScrollBar* bar = _scroll->verticalScrollBar();
+    _fadeAbove->setGeometry(0, 0, viewport->width(), SidePanelEdgeFade::kHeight);
+    _fadeBelow->setGeometry(0, viewport->height() - SidePanelEdgeFade::kHeight, viewport->width(),
+                            SidePanelEdgeFade::kHeight);
+    _fadeAbove->setVisible(bar->value() > bar->minimum());
+    _fadeBelow->setVisible(bar->value() < bar->maximum());
+    _fadeAbove->raise();
+    _fadeBelow->raise();
 }
 
 void DesktopSidePanel::setSelectedIndex(int index) {
@@ -232,10 +290,12 @@ void DesktopSidePanel::_restyle() {
                        " { height: 0; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
                        " { background: transparent; }")
-            .arg(rgba(c.primary, 0.3)));
+            .arg(rgba(c.primary, 0.45)));
     for (DesktopNavTile* t : _tiles) {
         t->update();
     }
+    _fadeAbove->update();
+    _fadeBelow->update();
     _rebuildTop();
     _rebuildFoot();
 }

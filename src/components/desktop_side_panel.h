@@ -12,6 +12,7 @@
 class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
+class SidePanelEdgeFade;
 
 // The signed-in store as the side panel's card shows it.
 struct ShellAccount {
@@ -74,7 +75,12 @@ public:
     QScrollArea* navList() const { return _scroll; }
     DesktopNavTile* tile(int pageIndex) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The fades over the list's edges follow its size and scroll position.
+    void _placeEdgeFades();
     void _restyle();
     // Each part is built whole in a new container that then takes the old one's place.
     void _rebuildTop();
@@ -91,6 +97,8 @@ private:
     QVariantAnimation* _animation = nullptr;
     QWidget* _top = nullptr;
     QScrollArea* _scroll = nullptr;
+    SidePanelEdgeFade* _fadeAbove = nullptr;
+    SidePanelEdgeFade* _fadeBelow = nullptr;
     QWidget* _foot = nullptr;
     QList<DesktopNavTile*> _tiles;
     QList<QWidget*> _sectionSlots;
