@@ -2,7 +2,10 @@
 
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/show_message.h"
+#include "providers/connecting_state.h"
+#include "screens/auth/auth_ports.h"
 #include "screens/employees/staff_action.h"
+#include "services/server_answer_wait.h"
 #include "util/json_number.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
@@ -135,9 +138,34 @@ QList<QVariantMap> activeEmployees(const QList<QVariantMap>& employees) {
     return active;
 }
 
+namespace {
+
+// The window's link holder says the link is down (a bare window without one says nothing).
+bool linkKnownDown(QWidget* form) {
+    QWidget* window = form ? form->window() : nullptr;
+    if (!window) {
+        return false;
+    }
+    ConnectingState* state = nullptr;
+    if (rootHolderLookup().connectingState) {
+        state = rootHolderLookup().connectingState(window);
+    }
+    if (!state) {
+        state = window->findChild<ConnectingState*>();
+    }
+    return state && !state->online();
+}
+
+}  // namespace
+
 void sendAndWait(QWidget* form, const QString& action,
                  const QList<QPair<QString, QVariant>>& payload, const QString& successText,
                  const std::function<void(bool)>& setSaving) {
+    // A message sent with the link down is lost: refused at once, as the checkout does.
+    if (linkKnownDown(form)) {
+        showError(form, ServerAnswerWait::linkDownText(), ServerAnswerWait::kLinkDownSeconds);
+        return;
+    }
     setSaving(true);
     StaffActionWait::sendAndWait(
         form, action, payload,

@@ -7,6 +7,7 @@
 #include "components/thousands_separator_input_formatter.h"
 #include "screens/employees/staff_sheet.h"
 #include "screens/components/management_ports.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -32,7 +33,7 @@ QLabel* caption(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-AddNewExpense::AddNewExpense(QWidget* parent) : QWidget(parent) {
+AddNewExpense::AddNewExpense(QWidget* parent) : QWidget(parent), _wait(new ServerAnswerWait(this)) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -119,11 +120,13 @@ void AddNewExpense::submit() {
         showError(this, QStringLiteral("ارتباط با سرور قطع می‌باشد"), 4);
         return;
     }
-    _busy = true;
-    _submit->setEnabled(false);
-    _submit->setText(QStringLiteral("در حال ثبت..."));
+    _setBusy(true);
     _sent = expensemessages::newExpense(_title->text(), _amount->text(), _day,
                                         managementPorts().deviceCode());
+    _wait->start([this] {
+        _setBusy(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     managementPorts().bus().invoke(busevent::sendMessage,
                                    {{"message", expensemessages::addMessage(*_sent)}});
 }
@@ -133,8 +136,16 @@ void AddNewExpense::_onApproved(const QVariantMap& event) {
         return;
     }
     _sent.reset();
+    _wait->end();
+    _setBusy(false);
     showSuccess(this, QStringLiteral("هزینه جدید با موفقیت ثبت شد"), 4);
     CustomModalBottomSheet::closeEnclosing(this);
+}
+
+void AddNewExpense::_setBusy(bool busy) {
+    _busy = busy;
+    _submit->setEnabled(!busy);
+    _submit->setText(busy ? QStringLiteral("در حال ثبت...") : QStringLiteral("افزودن هزینه جدید"));
 }
 
 void AddNewExpense::open(QWidget* context, double heightShare, std::function<void()> closed) {

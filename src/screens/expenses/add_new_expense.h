@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ServerAnswerWait;
 
 // The add-expense sheet: a title, an amount in toman and a day, sent to the server as
 // "addNewExpense". It closes when the broadcast of its own expense has been stored here (another
@@ -40,6 +41,7 @@ protected:
 
 private:
     void _onApproved(const QVariantMap& event);
+    void _setBusy(bool busy);
 
     QLineEdit* _title = nullptr;
     QLineEdit* _amount = nullptr;
@@ -47,6 +49,8 @@ private:
     QPushButton* _submit = nullptr;
     QDate _day;
     bool _busy = false;
+    // Kept past a time-out: an answer that comes late is still this sheet's expense.
     std::optional<expensemessages::NewExpense> _sent;
+    ServerAnswerWait* _wait = nullptr;  // the expense's wait for its echo
     BusSubscription _approved;
 };

@@ -11,6 +11,7 @@
 #include "screens/components/management_ports.h"
 #include "screens/components/page_back_button.h"
 #include "services/expense_messages.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -255,13 +256,33 @@ void Expenses::deleteExpense(qint64 id) {
         }
     }
     _renderList();
+    ServerAnswerWait*& wait = _deleteWaits[id];
+    if (!wait) {
+        wait = new ServerAnswerWait(this);
+    }
+    wait->start([this, id] { _deleteTimedOut(id); });
     managementPorts().bus().invoke(busevent::sendMessage,
                                    {{"message", expensemessages::deleteMessage(id)}});
+}
+
+void Expenses::_deleteTimedOut(qint64 id) {
+    // The row is ready to be deleted again; a deletion that comes later still removes it.
+    for (Expense& e : _expenses) {
+        if (e.id == id) {
+            e.deleting = false;
+        }
+    }
+    _renderList();
+    showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
 }
 
 void Expenses::_onDeleted(const QVariantMap& event) {
     const auto id = jsonnum::readWhole(event.value(QStringLiteral("expenseId")));
     if (id) {
+        if (ServerAnswerWait* wait = _deleteWaits.take(*id)) {
+            wait->end();
+            wait->deleteLater();
+        }
         for (qsizetype i = 0; i < _expenses.size(); ++i) {
             if (_expenses.at(i).id == *id) {
                 _finalPrice = money::Total(_finalPrice).subtract(amountOf(_expenses.at(i))).value();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class QScrollArea;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+class ServerAnswerWait;
 
 // The expense book (side-bar page 8): the store's expenses page by page (50 at a time) within an
 // optional Jalali range, with their total, adding through the add-expense sheet and deleting
@@ -61,6 +63,7 @@ private:
     void _read(bool fresh);
     void _takePage(int generation, bool fresh, bool ok, const QList<Expense>& page);
     void _onDeleted(const QVariantMap& event);
+    void _deleteTimedOut(qint64 id);
     void _openRangePicker();
     void _renderList();
     void _renderRange();
@@ -91,5 +94,7 @@ private:
     QString _searchedPhone;
     QList<QVariantMap> _ledgerRows;
 
+    // Each deletion sent waits for its echo; an expense's wait ends with the deletion of it.
+    QHash<qint64, ServerAnswerWait*> _deleteWaits;
     BusSubscription _deleted;
 };

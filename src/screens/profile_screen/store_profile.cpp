@@ -15,6 +15,7 @@
 #include "screens/profile_screen/store_profile_ports.h"
 #include "services/http_client.h"
 #include "services/logo_compressor.h"
+#include "services/server_answer_wait.h"
 #include "util/worker_result.h"
 #include "theme/app_fonts.h"
 #include "theme/app_theme.h"
@@ -72,7 +73,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent, const ThemedStyles& the
 }  // namespace
 
 StoreProfile::StoreProfile(DB& db, QWidget* parent, bool asPushedCopy)
-    : QWidget(parent), _db(db), _asPushedCopy(asPushedCopy) {
+    : QWidget(parent), _db(db), _asPushedCopy(asPushedCopy), _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("StoreProfile"));
     setLayoutDirection(Qt::RightToLeft);
 
@@ -677,13 +678,18 @@ void StoreProfile::save() {
     const QString message = orderedJsonObject(members);
     _sent = sent;
     _setSaving(true);
+    _wait->start([this] {
+        _setSaving(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     ports.sendMessage(message);
 }
 
 void StoreProfile::_onProfileSaved() {
-    if (!_saving || !_sent) {
+    if ((!_saving && !_wait->timedOut()) || !_sent) {
         return;  // another copy's or another device's save: the broadcast already updated the
-                 // account; this copy's form stays as the user left it
+                 // account; this copy's form stays as the user left it (one that comes after
+                 // the time-out is still this copy's own)
     }
     // Only the broadcast of this copy's own save ends it: the account row now holds what it
     // sent.
@@ -730,6 +736,7 @@ void StoreProfile::_onProfileSaved() {
         showSuccess(this, QStringLiteral("اطلاعات ویرایش شد"), 4);
     }
     _sent.reset();
+    _wait->end();
     _setSaving(false);
     if (_incomplete) {
         showRestartDialog();

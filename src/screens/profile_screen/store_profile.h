@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class ServerAnswerWait;
 struct HttpAnswer;
 struct ThemeColors;
 
@@ -120,7 +121,9 @@ private:
     // another device may have changed since (or a sign-in brought stale).
     QSet<QString> _touched;
     QString _pickedLogo;
+    // Kept past a time-out: a late broadcast of it is still this copy's save.
     std::optional<SentProfile> _sent;
+    ServerAnswerWait* _wait = nullptr;  // the save's wait for its broadcast
     BusSubscription _subscription;
     QPointer<ConnectingState> _connecting;
 

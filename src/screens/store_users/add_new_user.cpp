@@ -5,6 +5,7 @@
 #include "components/show_message.h"
 #include "db/db.h"
 #include "screens/store_users/customer_parts.h"
+#include "services/server_answer_wait.h"
 #include "util/ordered_json.h"
 #include "components/number_entry.h"
 #include "db/customer_store.h"
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 AddNewUser::AddNewUser(DB& db, const InvoiceScreenServices& services, QWidget* parent)
-    : QWidget(parent), _db(db), _services(services.resolved()) {
+    : QWidget(parent), _db(db), _services(services.resolved()), _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("AddNewUser"));
     customerparts::styleScreen(this);
     auto* column = new QVBoxLayout(this);
@@ -85,6 +86,10 @@ void AddNewUser::submit() {
         }
         _setSending(true);
         _sentPhone = phone;
+        _wait->start([this] {
+            _setSending(false);
+            showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+        });
         const QString message =
             orderedJsonObject({{QStringLiteral("name"), _name->text()},
                                {QStringLiteral("address"), _address->text()},
@@ -94,6 +99,7 @@ void AddNewUser::submit() {
                                        {{QStringLiteral("message"), message}});
     } catch (const std::exception& error) {
         qWarning().noquote() << "❌ add customer failed: " << error.what();
+        _wait->end();
         _sentPhone.clear();
         _setSending(false);
     }
@@ -101,9 +107,12 @@ void AddNewUser::submit() {
 
 void AddNewUser::_onApproval(const QVariantMap& data) {
     // Another device's new customer is not this sheet's answer.
-    if (!_sending || data.value(QStringLiteral("phone")).toString() != _sentPhone) {
+    // One that comes after the time-out is still this sheet's: the customer was added.
+    if ((!_sending && !_wait->timedOut()) ||
+        data.value(QStringLiteral("phone")).toString() != _sentPhone) {
         return;
     }
+    _wait->end();
     showSuccess(this, QStringLiteral("مشتری جدید اضافه شد"), 2);
     CustomModalBottomSheet::closeEnclosing(
         this, QVariantMap{{QStringLiteral("id"), data.value(QStringLiteral("id"))},

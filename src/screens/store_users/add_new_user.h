@@ -9,6 +9,7 @@
 class CustomerActionButton;
 class DB;
 class QLineEdit;
+class ServerAnswerWait;
 
 // The sheet that records a new customer: it checks the phone (looked up first), the name and
 // the link, sends "addNewStoreUser" and closes with the stored customer ({"id", "name",
@@ -36,6 +37,7 @@ private:
     QLineEdit* _address = nullptr;
     CustomerActionButton* _button = nullptr;
     bool _sending = false;
-    QString _sentPhone;
+    QString _sentPhone;  // kept past a time-out: a late approval is still this sheet's
+    ServerAnswerWait* _wait = nullptr;  // the new customer's wait for its echo
     BusSubscription _approval;
 };

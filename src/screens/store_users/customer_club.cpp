@@ -12,6 +12,7 @@
 #include "platform/random_source.h"
 #include "screens/components/page_back_button.h"
 #include "screens/store_users/customer_parts.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -164,6 +165,7 @@ CustomerClub::CustomerClub(DB& db, const InvoiceScreenServices& services, QWidge
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
+    _wait = new ServerAnswerWait(this);
     _approval = _services.busOrShared().on(
         busevent::approvedUpdateWinnersLottery,
         [this](const QVariantMap& data) { _onApproval(data); }, this);
@@ -217,6 +219,12 @@ void CustomerClub::_setFinalizing(bool finalizing) {
 void CustomerClub::startLottery() {
     if (_drawing || NumberEntry::anyRefused(this)) {
         return;
+    }
+    if (!_finalizing) {
+        // Prizes whose answer did not come belong to the old draw: a late approval no longer
+        // clears the new one's winners.
+        _wait->end();
+        _sentDetails.clear();
     }
     _setDrawing(true);
     _winners.clear();
@@ -374,6 +382,10 @@ void CustomerClub::finalizePrizes() {
     }
     _setFinalizing(true);
     _sentDetails = pairs;
+    _wait->start([this] {
+        _setFinalizing(false);
+        showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
+    });
     const QString message = orderedJsonObjectOfTexts(
         {{QStringLiteral("details"), jsonArrayOf(details)},
          {QStringLiteral("type"), jsonValueText(QStringLiteral("updateWinnersLottery"))}});
@@ -381,8 +393,9 @@ void CustomerClub::finalizePrizes() {
 }
 
 void CustomerClub::_onApproval(const QVariantMap& data) {
-    // Only the approval of the prizes sent from here; another device's lottery is its own.
-    if (!_finalizing) {
+    // Only the approval of the prizes sent from here; another device's lottery is its own. One
+    // that comes after the time-out is still this screen's: the prizes were given.
+    if (!_finalizing && !_wait->timedOut()) {
         return;
     }
     QList<QPair<qint64, qint64>> approved;
@@ -394,6 +407,7 @@ void CustomerClub::_onApproval(const QVariantMap& data) {
     if (approved != _sentDetails) {
         return;
     }
+    _wait->end();
     showSuccess(
         this,
         QStringLiteral(

@@ -18,6 +18,7 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class RandomSource;
+class ServerAnswerWait;
 
 // The customer club: a lottery among the customers whose invoices in a date range reach a
 // minimum, one chance per such invoice, drawn on a worker; the prizes typed for the winners go
@@ -74,7 +75,9 @@ private:
     QString _endDate;
     QList<Winner> _winners;
     // The (userId, discount) pairs of the prizes sent, in order: the approval must name them.
+    // Kept past a time-out: a late approval of them is still this screen's.
     QList<QPair<qint64, qint64>> _sentDetails;
+    ServerAnswerWait* _wait = nullptr;  // the prizes' wait for their echo
     BusSubscription _approval;
 
     QPushButton* _startBox = nullptr;

@@ -8,6 +8,7 @@
 #include "screens/invoice/detail/invoice_detail_data.h"
 #include "screens/invoice/detail/store_invoice_detail.h"
 #include "screens/store_users/customer_parts.h"
+#include "services/server_answer_wait.h"
 #include "theme/app_theme.h"
 #include "theme/material_icon.h"
 #include "util/date_text.h"
@@ -59,7 +60,8 @@ EditeStoreUser::EditeStoreUser(DB& db, const QString& name, const QString& phone
       _phone(phone),
       _address(address),
       _userId(userId),
-      _services(services.resolved()) {
+      _services(services.resolved()),
+      _wait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("EditeStoreUser"));
     customerparts::styleScreen(this);
     _root = new QVBoxLayout(this);
@@ -432,6 +434,13 @@ void EditeStoreUser::save() {
             const QString name = _nameField->text();
             const QString address = _addressField->text();
             _sent.append({name, address});
+            // An unchanged customer gets no approval: only a change waits for one.
+            if (name != _name || address != _address) {
+                _wait->start([this] {
+                    showError(this, ServerAnswerWait::timedOutText(),
+                              ServerAnswerWait::kTimedOutSeconds);
+                });
+            }
             _services.busOrShared().invoke(
                 busevent::sendMessage,
                 {{QStringLiteral("message"),
@@ -462,6 +471,7 @@ void EditeStoreUser::_onApproval(const QVariantMap& data) {
     if (!_sent.contains(values)) {
         return;
     }
+    _wait->end();
     CustomModalBottomSheet::closeEnclosing(this,
                                            QVariantMap{{QStringLiteral("userId"), _userId},
                                                        {QStringLiteral("name"), values.first},

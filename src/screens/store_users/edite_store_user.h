@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
+class ServerAnswerWait;
 
 // The customer profile sheet: the customer's figures over all of their invoices, a form for
 // name and address, and their invoices newest first, 50 at a time as the sheet is scrolled.
@@ -88,6 +89,9 @@ private:
     qint64 _invoiceCount = 0;
     // The name and address of each save sent, in order; an approval must name one of them.
     QList<QPair<QString, QString>> _sent;
+    // A save that changes something waits for its approval: without one in time the sheet says
+    // so (the button is free all along).
+    ServerAnswerWait* _wait = nullptr;
     BusSubscription _approval;
     BusSubscription _deletion;
 

@@ -12,15 +12,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "bus/bus_events.h"
 #include "components/help_icon_widget.h"
+#include "components/show_message.h"
 #include "constants.h"
 #include "db/db.h"
 #include "models/order_lines.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
+#include "services/server_answer_wait.h"
 #include "services/table_cart.h"
 #include "screens/components/page_back_button.h"
 #include "screens/invoice/table_orders/add_table_order.h"
@@ -281,6 +284,18 @@ void TablesOrder::rebuild() {
     int approved = 0;
     for (const WaitingInvoice& order : orders) {
         approved += order.approved ? 1 : 0;
+    }
+    // A deletion whose order has left the list has its answer.
+    for (auto wait = _deleteWaits.begin(); wait != _deleteWaits.end();) {
+        const qint64 id = wait.key();
+        if (std::none_of(orders.cbegin(), orders.cend(),
+                         [id](const WaitingInvoice& order) { return order.id == id; })) {
+            wait.value()->end();
+            wait.value()->deleteLater();
+            wait = _deleteWaits.erase(wait);
+        } else {
+            ++wait;
+        }
     }
     const QString all = persianDigits(QString::number(orders.size()));
     _activeCount->setText(all + QStringLiteral(" سفارش فعال"));
@@ -561,9 +576,31 @@ void TablesOrder::deleteNow(qint64 orderId) {
     if (!order) {
         return;
     }
-    // The row and its stock go when the server's echo is applied; the card waits for it.
+    // The row and its stock go when the server's echo is applied; the card waits for it, until
+    // the time-out.
+    ServerAnswerWait*& wait = _deleteWaits[orderId];
+    if (!wait) {
+        wait = new ServerAnswerWait(this);
+    }
+    wait->start([this, orderId] { _deleteTimedOut(orderId); });
     _send(QStringLiteral("deleteOrder"), *order);
     _services.invoices->setDeleteSent(orderId);
+}
+
+void TablesOrder::_deleteTimedOut(qint64 orderId) {
+    const WaitingInvoice* order = _order(orderId);
+    if (!order || !_services.invoices) {
+        return;  // it left the list: the deletion was made
+    }
+    // The card is ready to be deleted again; a deletion that comes later still removes it.
+    QList<WaitingInvoice> orders = _services.invoices->invoices();
+    for (WaitingInvoice& listed : orders) {
+        if (listed.id == orderId) {
+            listed.deleting = false;
+        }
+    }
+    _services.invoices->setInvoices(orders);
+    showError(this, ServerAnswerWait::timedOutText(), ServerAnswerWait::kTimedOutSeconds);
 }
 
 void TablesOrder::registerOrder(qint64 orderId) {

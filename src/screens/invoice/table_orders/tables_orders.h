@@ -14,6 +14,7 @@
 class DB;
 class QLabel;
 class QVBoxLayout;
+class ServerAnswerWait;
 
 // What an order's card shows of its lines, at the products' current sale prices.
 struct OrderDetails {
@@ -70,6 +71,7 @@ private:
     void _confirm(const QString& icon, const QString& title, const QString& text,
                   const QString& yesText, int height, std::function<void()> confirmed);
     const WaitingInvoice* _order(qint64 orderId) const;
+    void _deleteTimedOut(qint64 orderId);
 
     DB& _db;
     TableOrderServices _services;
@@ -81,6 +83,8 @@ private:
     QVBoxLayout* _listLayout = nullptr;
     QHash<qint64, QWidget*> _cards;
     QList<WaitingInvoice> _shownOrders;  // the list as of the last rebuild
+    // Each deletion sent waits for the order to leave the list; it ends there or times out.
+    QHash<qint64, ServerAnswerWait*> _deleteWaits;
     int _builtCards = 0;
     class QScrollArea* _scroll = nullptr;
 };
