@@ -15,6 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
 
 #include <memory>
 
@@ -23,9 +26,10 @@
 // signing out and in again. The day makes every kind of record the store shares; one table order
 // stays open across the late sign-ins and is checked out after them. Before each sign-in the day
 // also runs every other route that changes the store (a production run at new prices, a cheque
-// paid, a supplier order approved and a line of one removed, a queue reset, the store's profile,
-// an edit and a payment of a sale the store was downloaded with, a product made that day and
-// restocked, and the other edits). Then every table of the database, listed from its schema, must
+// edited and paid, a purchase deleted, a supplier order approved and a line of one removed, a
+// queue reset, the store's profile and logo, a raw material's sheet, an edit and a payment of a
+// sale the store was downloaded with, a product made that day and restocked, and the other
+// edits). Then every table of the database, listed from its schema, must
 // hold the same rows on every device, and the late devices' downloads are the double's books as
 // they stand.
 
@@ -122,6 +126,10 @@ class StoreDayEveryTableTest : public QObject {
     // since then.
     QList<qint64> _turnsGiven;
     qint64 _firstIdSinceReset = 0;
+    // The purchase of the morning, and the logo uploaded last with the address it was given.
+    qint64 _morningPurchase = 0;
+    QByteArray _logo;
+    QString _logoPath;
 
     // ---- Devices ----
 
@@ -199,6 +207,11 @@ class StoreDayEveryTableTest : public QObject {
         return out;
     }
 
+    // A column's value as stored: NULL apart from the empty text.
+    static QString stored(const QVariant& value) {
+        return value.isNull() ? QStringLiteral("<NULL>") : value.toString();
+    }
+
     // What differs between A's table and the device's, one line per row or column.
     QStringList differencesWithA(const QString& device, const QString& table) {
         const TableRows here = tableOn("A", table);
@@ -218,11 +231,12 @@ class StoreDayEveryTableTest : public QObject {
             const QVariantMap& a = here.rows.value(key);
             const QVariantMap& b = there.rows.value(key);
             for (auto column = a.cbegin(); column != a.cend(); ++column) {
-                if (column.value().toString() != b.value(column.key()).toString())
+                const QString mine = stored(column.value());
+                const QString theirs = stored(b.value(column.key()));
+                if (mine != theirs)
                     differences << QStringLiteral("%1 %2 %3: A %4, %5 %6")
-                                       .arg(table, key, column.key(),
-                                            column.value().toString().left(160), device,
-                                            b.value(column.key()).toString().left(160));
+                                       .arg(table, key, column.key(), mine.left(160), device,
+                                            theirs.left(160));
             }
         }
         return differences;
@@ -299,6 +313,26 @@ class StoreDayEveryTableTest : public QObject {
                     .arg(lastGiven)};
     }
 
+    // The logo a device that signs in now shows: the one its home check names, which the double
+    // serves as it was uploaded last.
+    QStringList staleLogo() {
+        const QJsonObject home = doublehttp::postForm(
+            _devices->server(), "apis/home",
+            {{"code", _devices->store().userCode}, {"phone", _devices->store().phone}});
+        const QString shown = home.value("storeLogo").toString();
+        if (shown != _logoPath)
+            return {QStringLiteral("the home check's logo \"%1\", the one uploaded last \"%2\"")
+                        .arg(shown, _logoPath)};
+        QNetworkAccessManager http;
+        http.setProxy(QNetworkProxy::NoProxy);
+        std::unique_ptr<QNetworkReply> reply(
+            http.get(QNetworkRequest(QUrl(_devices->server().baseAddress() + shown.mid(1)))));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 5000) ||
+            reply->readAll() != _logo)
+            return {QStringLiteral("the logo at %1 is not the one uploaded last").arg(shown)};
+        return {};
+    }
+
     // Today as a sale's date is stored (the download drops leading zeros).
     static QStringList todayTexts() {
         const QDate today = QDate::currentDate();
@@ -350,30 +384,34 @@ class StoreDayEveryTableTest : public QObject {
                         .value("providerId")
                         .toLongLong();
         QVERIFY(*supplier > 0);
-        QVERIFY(send({{"type", "addFactorCheck"},
-                      {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
-                                                           {"count", 10},
-                                                           {"productName", "قهوه اسپرسو"},
-                                                           {"productUnit", "عدد"},
-                                                           {"salePrice", 1600},
-                                                           {"productionPrice", 950},
-                                                           {"newSerial", QVariant()}},
-                                               QVariantMap{{"productId", kCake},
-                                                           {"count", 2},
-                                                           {"productName", "کیک"},
-                                                           {"productUnit", "عدد"},
-                                                           {"salePrice", 0},
-                                                           {"productionPrice", 1700},
-                                                           {"newSerial", QVariant()}}}},
-                      {"factorCode", "F-20"},
-                      {"checkPrice", "13200"},
-                      {"checkDate", ""},
-                      {"checkDescription", ""},
-                      {"checkSerial", ""},
-                      {"selectedProviderId", *supplier},
-                      {"hasCheck", "0"},
-                      {"updateSerial", 0}},
-                     kDeviceC));
+        _morningPurchase =
+            answerOf(send({{"type", "addFactorCheck"},
+                           {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
+                                                                {"count", 10},
+                                                                {"productName", "قهوه اسپرسو"},
+                                                                {"productUnit", "عدد"},
+                                                                {"salePrice", 1600},
+                                                                {"productionPrice", 950},
+                                                                {"newSerial", QVariant()}},
+                                                    QVariantMap{{"productId", kCake},
+                                                                {"count", 2},
+                                                                {"productName", "کیک"},
+                                                                {"productUnit", "عدد"},
+                                                                {"salePrice", 0},
+                                                                {"productionPrice", 1700},
+                                                                {"newSerial", QVariant()}}}},
+                           {"factorCode", "F-20"},
+                           {"checkPrice", "13200"},
+                           {"checkDate", ""},
+                           {"checkDescription", ""},
+                           {"checkSerial", ""},
+                           {"selectedProviderId", *supplier},
+                           {"hasCheck", "0"},
+                           {"updateSerial", 0}},
+                          kDeviceC))
+                .value("checkId")
+                .toLongLong();
+        QVERIFY(_morningPurchase > 0);
         QVERIFY(send({{"type", "addNewExpense"},
                       {"name", "اجاره"},
                       {"price", "150000"},
@@ -499,7 +537,50 @@ class StoreDayEveryTableTest : public QObject {
                 .value("checkId")
                 .toLongLong();
         QVERIFY(purchase > 0);
+        // Edited on its sheet before it is paid: one more sack, the cheque raised with it.
+        QVERIFY(send({{"checkId", purchase},
+                      {"allLogs", QVariantList{QVariantMap{{"productId", kSugar},
+                                                           {"count", 6.0},
+                                                           {"productName", "شکر"},
+                                                           {"productUnit", "کیلو"},
+                                                           {"salePrice", 2000},
+                                                           {"productionPrice", 1300},
+                                                           {"newSerial", QVariant()}}}},
+                      {"factorCode", round == 0 ? "F-30" : "F-31"},
+                      {"selectedProviderId", supplier},
+                      {"hasCheck", "1"},
+                      {"checkSerial", "CH-5"},
+                      {"checkPrice", "7800"},
+                      {"checkDescription", "یک کیسه بیشتر"},
+                      {"checkDate", "2027/1/18"},
+                      {"type", "editFactorCheck"}},
+                     kDeviceC));
         QVERIFY(send({{"checkId", purchase}, {"type", "changeCheckSituation"}}));
+        // The morning's purchase deleted at the end of the day: its stock goes back.
+        if (round == 1)
+            QVERIFY(send({{"checkId", _morningPurchase}, {"type", "deleteCheck"}}, kDeviceB));
+        // The raw material's sheet: renamed, repriced, its stock as the sheet holds it.
+        const QString milkCount =
+            rowsOn("A", "SELECT count FROM StoreInitProducts WHERE id = " + QString::number(milk))
+                .value(0)
+                .value("count")
+                .toString();
+        QVERIFY(!milkCount.isEmpty());
+        QVERIFY(send({{"type", "updateStoreInitProduct"},
+                      {"id", milk},
+                      {"name", round == 0 ? "شیر پرچرب" : "شیر کم‌چرب"},
+                      {"price", round == 0 ? "480" : "500"},
+                      {"count", milkCount},
+                      {"unit", "لیتر"}},
+                     kDeviceC));
+        // A new logo uploaded on the profile page.
+        _logo = QByteArray("logo of round ") + QByteArray::number(round);
+        const QJsonObject uploaded = doublehttp::postFile(
+            _devices->server(), "apis/stores/edit-logo",
+            {{"code", _devices->store().userCode}, {"phone", _devices->store().phone}}, "logo",
+            _logo);
+        QVERIFY(uploaded.value("check").toBool());
+        _logoPath = uploaded.value("logo").toString();
         // A supplier order approved on A (its sheet changes A's row, the server tells the
         // store), and a line of another removed.
         const qint64 approved = round == 0 ? 801 : 807;
@@ -639,6 +720,9 @@ private slots:
     void init() {
         _turnsGiven.clear();
         _firstIdSinceReset = 0;
+        _morningPurchase = 0;
+        _logo.clear();
+        _logoPath.clear();
         _devices = std::make_unique<StoreDevices>(QStringLiteral("store_day_every_table"));
         QVERIFY(_devices->started());
     }
@@ -665,8 +749,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(_devices->signInLate("D", "DeviceD"));
-        QStringList midday =
-            differencesEverywhere() + staleQueueNumber() + unapprovedSupplierOrders({801});
+        QStringList midday = differencesEverywhere() + staleQueueNumber() +
+                             unapprovedSupplierOrders({801}) + staleLogo();
         afternoon(laterOrder);
         if (QTest::currentTestFailed())
             return;
@@ -684,7 +768,7 @@ private slots:
 
         QStringList differences = differencesEverywhere() + repeatedInTheMorning +
                                   repeatedInTheAfternoon + staleQueueNumber() +
-                                  unapprovedSupplierOrders({801, 807});
+                                  unapprovedSupplierOrders({801, 807}) + staleLogo();
         if (!midday.isEmpty())
             differences.prepend(QStringLiteral("at midday:\n  ") + midday.join("\n  "));
         // Every difference is printed: a failure message is cut short.

@@ -37,7 +37,8 @@
 //   "addPreMainInvoiceToMainInvoices": a later send of the same pay id is answered with the same
 //   id and lowers no stock a second time.
 // - "storeEmployeeAction" (the staff page's request) comes back as "storeEmployeeActionBroadcast"
-//   with a "result" that carries "check" true and the new row's "id" (and the new "employee").
+//   with a "result" that carries "check" true and the new row's "id" (and the new "employee",
+//   with the day it was registered as its "addedDate", "yyyy-MM-dd").
 // - "addStoreProduct" (the add-product form's message) comes back with the new "productId" and the
 //   names the branch reads: "unit" as "unitName", "expired" as "expiredDate", "off" as a whole
 //   number (the fraction dropped), and the sender's "deviceId" as sent. A sent picture is kept and
@@ -59,8 +60,8 @@
 //   line's new sale and purchase prices (positive whole numbers) become the product's prices it
 //   holds, as every device stores them, so a later bulk change starts from them;
 //   "editFactorCheck" comes back with "providerId" and "oldLogs" (the lines it held) and moves the
-//   stock from the old lines to the new; "deleteCheck" comes back with "newCount" [{productId,
-//   count}]: the stock less that purchase's counts.
+//   stock from the old lines to the new, its prices left as they are; "deleteCheck" comes back with
+//   "newCount" [{productId, count}]: the stock less that purchase's counts.
 // - "editMainOrder" (an edited sale) carries only the sale's id, lines, discounts, cash part and
 //   credit flag; the branch also reads "phone", "paymentItems" and "allNewProductCount". The
 //   double remembers each sale it registered (its customer's phone, lines and later payment
@@ -392,6 +393,11 @@ QList<Outgoing> answerStaffAction(const QVariantMap& received, AnswerContext& co
             QVariantMap employee = payload;
             const qint64 id = nextId(context);
             employee.insert(QStringLiteral("id"), id);
+            // Registered today: every device and a later download hold the same date, never a
+            // missing one on some and an empty one on others.
+            if (!hasValue(employee, QStringLiteral("addedDate")))
+                employee.insert(QStringLiteral("addedDate"),
+                                QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
             result.insert(QStringLiteral("id"), id);
             result.insert(QStringLiteral("employee"), employee);
         } else if (action == QStringLiteral("add_attendance") ||
@@ -596,7 +602,8 @@ const QHash<QString, Answer>& broadcastAnswers() {
         {QStringLiteral("deleteOrder"), keepingOrderStock(echoAnswer)},
         {QStringLiteral("addCheck"), withNewId(QStringLiteral("checkId"))},
         {QStringLiteral("addFactorCheck"), keepingPastPrices(answerNewPurchase)},
-        {QStringLiteral("editFactorCheck"), keepingPastPrices(answerEditPurchase)},
+        // An edit replaces the lines and the header: every device keeps the prices as they were.
+        {QStringLiteral("editFactorCheck"), answerEditPurchase},
         {QStringLiteral("deleteCheck"), answerDeletePurchase},
         {QStringLiteral("addInitFactorCheck"), answerMaterialPurchase},
         {QStringLiteral("deleteInitCheck"), answerDeleteMaterialPurchase},

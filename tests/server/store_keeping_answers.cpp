@@ -534,7 +534,7 @@ Answer keepingPastPrices(Answer inner) {
             products.insert(key, product);
         };
         const QString type = typeOf(received);
-        if (type == QLatin1String("addFactorCheck") || type == QLatin1String("editFactorCheck")) {
+        if (type == QLatin1String("addFactorCheck")) {
             QVariant lines = received.value(QStringLiteral("allLogs"));
             if (lines.typeId() == QMetaType::QString)
                 lines = QJsonDocument::fromJson(lines.toString().toUtf8()).toVariant();

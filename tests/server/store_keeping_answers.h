@@ -50,10 +50,10 @@ void rememberOpenDebts(QVariantMap& storeMemory, const QVariantList& invoiceRows
 Answer keepingClubCredit(Answer inner);
 
 // A product's previous prices as every device keeps them ("pastPrice", "pastProductionPrice" in
-// the products the double holds, which a later download serves): a purchase line with a new sale
-// or buy price makes the price it replaces the previous one, an edit that names a price likewise,
-// and a stock raise or production (which carry the new prices) makes both current prices the
-// previous ones. A bulk change leaves them.
+// the products the double holds, which a later download serves): a new purchase's line with a
+// sale or buy price makes the price it replaces the previous one, a product edit that names a
+// price likewise, and a stock raise or production (which carry the new prices) makes both current
+// prices the previous ones. A purchase's edit and a bulk change leave them.
 Answer keepingPastPrices(Answer inner);
 
 // Teaches the club memory customers (rows with "id", "phone" and maybe "lottery").

@@ -14,4 +14,10 @@ namespace doublehttp {
 QJsonObject postForm(const TestServer& server, const QString& path,
                      const QList<QPair<QString, QString>>& fields);
 
+// Posts the fields and one file part (named `part`, as "upload_image.jpg", "image/jpeg") as a
+// multipart form, as the profile's logo upload does; its JSON answer, or an empty object.
+QJsonObject postFile(const TestServer& server, const QString& path,
+                     const QList<QPair<QString, QString>>& fields, const QString& part,
+                     const QByteArray& bytes);
+
 }  // namespace doublehttp
