@@ -184,13 +184,16 @@ OrderDetailPage::OrderDetailPage(DB& db, OrderState state, qint64 invoiceId, QWi
     body->addWidget(_buildProgress());
     body->addWidget(orderui::label(QStringLiteral("سفارش های موجود"), 1.05, true, _bodyContent));
 
-    _linesArea = new QStackedWidget(_bodyContent);
+    _linesArea = new QWidget(_bodyContent);
+    auto* linesAreaLayout = new QVBoxLayout(_linesArea);
+    linesAreaLayout->setContentsMargins(0, 0, 0, 0);
+    linesAreaLayout->setSpacing(0);
     auto* loading = new QWidget(_linesArea);
     auto* loadingLayout = new QVBoxLayout(loading);
     auto* busy = new BusyIndicator(34, loading);
     busy->setColor(kPurple);
     loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
-    _linesArea->addWidget(loading);
+    linesAreaLayout->addWidget(loading);
     auto* failed = new QWidget(_linesArea);
     auto* failedLayout = new QVBoxLayout(failed);
     _errorText = new QLabel(failed);
@@ -204,13 +207,14 @@ OrderDetailPage::OrderDetailPage(DB& db, OrderState state, qint64 invoiceId, QWi
     _retry->setCursor(Qt::PointingHandCursor);
     connect(_retry, &QPushButton::clicked, this, &OrderDetailPage::loadData);
     failedLayout->addWidget(_retry, 0, Qt::AlignCenter);
-    _linesArea->addWidget(failed);
+    linesAreaLayout->addWidget(failed);
     _lines = new QWidget(_linesArea);
     _linesLayout = new QVBoxLayout(_lines);
     _linesLayout->setContentsMargins(0, 0, 0, 0);
     _linesLayout->setSpacing(10);
     _linesLayout->setAlignment(Qt::AlignTop);
-    _linesArea->addWidget(_lines);
+    linesAreaLayout->addWidget(_lines);
+    _linesPages = {loading, failed, _lines};
     body->addWidget(_linesArea);
 
     _summary = new QFrame(_bodyContent);
@@ -457,7 +461,10 @@ void OrderDetailPage::_redraw() {
     const bool showLines = !_isLoading && _loadError.isEmpty() && _everLoaded;
     // The lines and totals are the shared ones of the detail loaded last; they are this order's
     // only once this page has loaded.
-    _linesArea->setCurrentIndex(_isLoading ? 0 : !_loadError.isEmpty() ? 1 : 2);
+    const int linesPage = _isLoading ? 0 : !_loadError.isEmpty() ? 1 : 2;
+    for (int i = 0; i < _linesPages.size(); ++i) {
+        _linesPages[i]->setVisible(i == linesPage);
+    }
     _errorText->setText(_loadError);
     auto* wholeStack = qobject_cast<QStackedWidget*>(_bodyContent->parentWidget());
     if (wholeStack) {

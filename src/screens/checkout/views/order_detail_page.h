@@ -93,7 +93,11 @@ private:
     QString _referenceId;
     QString _cancelText;
 
-    QStackedWidget* _linesArea = nullptr;
+    // The lines' place: the loading, the failure or the lines, one shown at a time. Hidden
+    // pages take no room (a stacked widget is as high as its highest page: a one-line order
+    // stood above the failure page's height of blank).
+    QWidget* _linesArea = nullptr;
+    QList<QWidget*> _linesPages;
     QWidget* _lines = nullptr;
     QVBoxLayout* _linesLayout = nullptr;
     QLabel* _errorText = nullptr;
