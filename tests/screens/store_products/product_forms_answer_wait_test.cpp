@@ -77,6 +77,21 @@ class ProductFormsAnswerWaitTest : public QObject {
     QList<QVariant> _closedWith;
     qint64 _product = kFirstProduct - 1;
     bool _linkDropped = false;
+    QString _leftUnread;  // the type whose messages the server has not read yet
+
+    // The server has not read the form's message: nothing is numbered or answered, so no device
+    // can learn of it meanwhile.
+    void leaveUnread(const QString& type) {
+        _leftUnread = type;
+        _devices->server().setLeftUnread(type, true);
+    }
+    // The server reads it now, late, and answers.
+    void readLate() {
+        TestServer& server = _devices->server();
+        server.setLeftUnread(_leftUnread, false);
+        server.takeInUnread();
+        _leftUnread.clear();
+    }
 
     // A sheet over the window, as the opener shows it; what it closes with is kept.
     void open(QWidget* form) {
@@ -340,9 +355,9 @@ private slots:
         _window.reset();
         _messages.reset();
         _gate.reset();
-        TestServer& server = _devices->server();
-        server.setEchoMode(TestServer::EchoMode::Normal);
-        server.releaseWithheld();
+        if (!_leftUnread.isEmpty()) {
+            readLate();
+        }
         if (_linkDropped) {
             QVERIFY(_devices->reopenThisLink());
             _linkDropped = false;
@@ -394,17 +409,18 @@ private slots:
             return;
         }
 
-        server.setEchoMode(TestServer::EchoMode::Withhold);
+        leaveUnread(under.sentType);
         under.submit();
-        QTRY_COMPARE_WITH_TIMEOUT(server.withheldCount(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.unreadCount(), 1, 10000);
         QVERIFY(under.waiting());
 
         if (mode == Mode::Gone) {
             under.leave();
             QTRY_VERIFY(!under.widget);
             QTest::qWait(kTimeoutMs * 2);
-            server.setEchoMode(TestServer::EchoMode::Normal);
-            server.releaseWithheld();
+            const qint64 before = lastNumber();
+            readLate();
+            QTRY_VERIFY(lastNumber() > before);
             QVERIFY(_devices->waitAppliedHere(lastNumber()));
             QTest::qWait(50);
             // Nothing said, nothing closed again.
@@ -420,8 +436,7 @@ private slots:
         QVERIFY(_closedWith.isEmpty());
 
         // The answer that comes late is still the form's own, handled once.
-        server.setEchoMode(TestServer::EchoMode::Normal);
-        server.releaseWithheld();
+        readLate();
         QTRY_VERIFY_WITH_TIMEOUT(under.answered(), 10000);
         QVERIFY(_devices->waitAppliedHere(lastNumber()));
         QTest::qWait(50);
