@@ -6,6 +6,7 @@
 #include "db/customer_search.h"
 #include "db/db.h"
 #include "db/invoice_queue_store.h"
+#include "db/session_store.h"
 #include "link/db_link_database.h"
 #include "link/device_identity.h"
 #include "link/server_link.h"
@@ -43,11 +44,16 @@ bool loadSqliteDriver() {
     return loaded;
 }
 
-// The TLS back-end (its plug-in, OpenSSL's libraries, its ciphers and the certificates' folder) is
-// loaded and set up on a worker while the first frame is made. The link's first attempt, queued
-// ahead of that frame's paint, otherwise did it on the UI thread: 15-20 ms more before a
-// signed-in store's window showed.
-void prepareTlsInBackground() {
+// A signed-in store's link makes its first attempt ahead of the first frame's paint (it is queued
+// before the window shows), and that attempt loaded and set up the TLS back-end on the UI thread:
+// its plug-in, OpenSSL's libraries, its ciphers and the certificates' folder, 15-20 ms. A worker
+// does that meanwhile instead. Without an account no attempt is made, and the worker's loading
+// would only compete with the start.
+void prepareTlsInBackground(DB& db) {
+    const ReadResult<std::optional<QVariantMap>> account = SessionStore(db).firstAccount();
+    if (!account.ok || !account.value) {
+        return;
+    }
     // Nothing waits for it: the link's own first use of TLS waits for it where it has not ended.
     static_cast<void>(QtConcurrent::run([] { QSslConfiguration::defaultConfiguration(); }));
 }
@@ -150,7 +156,7 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
         return 1;
     }
 
-    prepareTlsInBackground();
+    prepareTlsInBackground(db);
 
     // A small store's lines are made at once (a new file has none): the waiting view would only
     // flash.
