@@ -20,7 +20,8 @@ inline const QString updateSituation = QStringLiteral("updateSituation");
 // A broadcast arrived (the activity light).
 inline const QString socketActivity = QStringLiteral("socket_activity");
 // The backlog no longer holds broadcasts this device missed ({"from", "to"}: their running
-// numbers): only a new download of the store brings what they changed.
+// numbers; "accountId": the store whose link found it): only a new download of the store brings
+// what they changed. StoreDownloadRestart makes it.
 inline const QString storeDownloadNeeded = QStringLiteral("storeDownloadNeeded");
 
 // Raised by the broadcast branches once their writes have committed.

@@ -23,6 +23,7 @@
 #include "providers/statistics_provider.h"
 #include "providers/theme_provider.h"
 #include "services/sync_service.h"
+#include "ui/store_download_wiring.h"
 #include "db/product_store.h"
 #include "db/table_order_store.h"
 
@@ -151,6 +152,7 @@ void MyApp::_afterFirstFrame() {
     try {
         constants::newService().invoke(busevent::getStatus, {});
         SyncService::instance().initialize();
+        installStoreDownloadRestart();
     } catch (const std::exception&) {
         // Nothing here may stop the window.
     }

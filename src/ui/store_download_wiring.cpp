@@ -1,3 +1,5 @@
+#include "ui/store_download_wiring.h"
+
 #include "components/modal_loop.h"
 #include "components/server_sign_out.h"
 #include "components/show_message.h"
@@ -23,11 +25,16 @@ QWidget* pagesWindow() {
     return navigator ? navigator->window() : nullptr;
 }
 
-// The process's one listener, made with the application and ending with it. The window shows
-// the download as a sign-in shows it (the progress over the whole window), and then leads back
-// through the start: the shell opens on the store as downloaded, or, when the download failed
-// (the store is gone from this device), the way to sign in again opens with the reason.
+}  // namespace
+
+// The window shows the download as a sign-in shows it (the progress over the whole window), and
+// then leads back through the start: the shell opens on the store as downloaded, or, when the
+// download failed (the store is gone from this device), the way to sign in again opens with the
+// reason.
 void installStoreDownloadRestart() {
+    if (QCoreApplication::instance()->findChild<StoreDownloadRestart*>()) {
+        return;
+    }
     // Nothing is read here but the bus: the ports are asked when a run starts.
     StoreDownloadRestart::Ports ports;
     ports.database = []() -> DB& { return DB::instance(); };
@@ -68,15 +75,3 @@ void installStoreDownloadRestart() {
                          }
                      });
 }
-
-// Loaded into a running application, the library calls this while its own static objects are
-// still being made (the bus's event names among them): the listener is made on the event loop's
-// first turn, before any frame of the link can be read.
-void installOnFirstTurn() {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &installStoreDownloadRestart,
-                              Qt::QueuedConnection);
-}
-
-}  // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(installOnFirstTurn)

@@ -12,11 +12,12 @@
 #include "support/missed_frame.h"
 #include "support/sale_messages.h"
 #include "support/store_devices.h"
+#include "ui/store_download_wiring.h"
 
 #include <memory>
 
 // Device A (this process) misses broadcasts that the server's backlog no longer holds: the
-// program's own listener (made with the application) downloads the store anew, and A ends
+// program's own listener (the one the window's start makes) downloads the store anew, and A ends
 // equal to B (a real program that got every frame live). A table order A never held, checked
 // out elsewhere at other quantities than it reserved, leaves A's stock equal to the others'.
 
@@ -103,6 +104,7 @@ class StoreDownloadRestartTest : public QObject {
     }
 
 private slots:
+    void initTestCase() { installStoreDownloadRestart(); }
     void init() {
         _devices = std::make_unique<StoreDevices>(QStringLiteral("store_download_restart"));
         QVERIFY(_devices->started());
