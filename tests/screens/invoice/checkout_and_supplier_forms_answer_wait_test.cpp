@@ -291,7 +291,7 @@ class CheckoutAndSupplierFormsAnswerWaitTest : public QObject {
                 invoiceServices(), &_window);
             countCloses(edit);
             edit->plus(0);
-            return {QStringLiteral("editMainOrder"), ServerAnswerWait::linkDownText(),
+            return {QStringLiteral("editMainOrder"), QStringLiteral("ارتباط با سرور بر قرار نیست"),
                     [edit] { edit->submit(); },      [edit] { return edit->isLoading(); },
                     [this] { return _closes > 0; },  edit};
         }

@@ -363,7 +363,7 @@ void EditStoreInvoice::submit() {
         return;
     }
     if (!_services.online()) {
-        _notify(MessageType::error, ServerAnswerWait::linkDownText(), 3);
+        _notify(MessageType::error, QStringLiteral("ارتباط با سرور بر قرار نیست"), 3);
         return;
     }
     // Its echo would move stock for a sale that exists nowhere.
