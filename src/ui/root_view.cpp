@@ -1,6 +1,7 @@
 #include "ui/root_view.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -128,8 +129,15 @@ ThemeProvider& MyApp::themeProvider() {
 }
 
 void MyApp::initState() {
-    // Without waiting: the window shows first.
-    QTimer::singleShot(0, this, &MyApp::getDbData);
+    // After the window's first paint: the first frame does not wait for 500 products read on
+    // this thread. A window that never paints (hidden) still gets them in a moment.
+    _paintedWindow = parentWidget() ? parentWidget()->window() : nullptr;
+    if (_paintedWindow) {
+        _paintedWindow->installEventFilter(this);
+        QTimer::singleShot(2000, this, &MyApp::_loadFirstData);
+    } else {
+        QTimer::singleShot(0, this, &MyApp::_loadFirstData);
+    }
 
     SafeBackgroundService& bus = constants::newService();
     _subscriptions.push_back(bus.on(
@@ -156,6 +164,27 @@ void MyApp::_afterFirstFrame() {
     } catch (const std::exception&) {
         // Nothing here may stop the window.
     }
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event) {
+    // A page that fills the window paints over it: the update request is what paints it.
+    const bool painted = event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest;
+    if (watched == _paintedWindow && painted && _paintedWindow->isVisible()) {
+        _paintedWindow->removeEventFilter(this);
+        QTimer::singleShot(0, this, &MyApp::_loadFirstData);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyApp::_loadFirstData() {
+    if (_firstDataLoaded) {
+        return;
+    }
+    _firstDataLoaded = true;
+    if (_paintedWindow) {
+        _paintedWindow->removeEventFilter(this);
+    }
+    getDbData();
 }
 
 void MyApp::getDbData() {

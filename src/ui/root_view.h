@@ -49,9 +49,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void initState();
+    void _loadFirstData();
     void _afterFirstFrame();
     void _placeIndicator();
 
@@ -62,6 +64,8 @@ private:
     QPointer<ThemeProvider> _themeProvider;
     QPointer<QWidget> _content;
     GlobalSyncIndicator* _indicator = nullptr;
+    QPointer<QWidget> _paintedWindow;
+    bool _firstDataLoaded = false;
     std::vector<BusSubscription> _subscriptions;
 };
 
