@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -28,6 +29,21 @@ QString placeholderLine(int number, const QString& meaning) {
     return QStringLiteral("  ") +
            biditext::leftToRight(QLatin1Char('$') + QString::number(number)) +
            QStringLiteral("  ") + meaning;
+}
+
+// A template's text as a card shows it: after a Persian letter a placeholder's digit counts
+// as Arabic, so "$1" would read "1$"; each "$1" … "$7" is laid out left to right.
+QString withPlaceholdersShown(const QString& content) {
+    static const QRegularExpression placeholder(QStringLiteral("\\$[1-7]"));
+    QString shown;
+    qsizetype from = 0;
+    for (auto it = placeholder.globalMatch(content); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        shown += content.mid(from, match.capturedStart() - from);
+        shown += biditext::leftToRight(match.captured());
+        from = match.capturedEnd();
+    }
+    return shown + content.mid(from);
 }
 
 // One template's card; a click chooses it.
@@ -47,7 +63,7 @@ public:
         auto* area = new QScrollArea;
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
-        auto* text = new QLabel(content);
+        auto* text = new QLabel(withPlaceholdersShown(content));
         text->setObjectName(QStringLiteral("templateText"));
         text->setWordWrap(true);
         // Absolute: a label flips a plain right alignment for right-to-left text, to the left.
