@@ -14,6 +14,9 @@
 #include "db/product_store.h"
 #include "platform/print_service.h"
 #include "route/navigator.h"
+#include "screens/checkout/all_orders_category.h"
+#include "screens/checkout/bottom_message_bar.h"
+#include "screens/checkout/views/approve_address.h"
 #include "screens/entry_point/entry_point.h"
 #include "screens/home/home_screen.h"
 #include "screens/invoice/counter/counter_tabs.h"
@@ -27,6 +30,7 @@
 #include "screens/invoice/table_orders/tables_orders.h"
 #include "screens/profile_screen/profile_dropdown.h"
 #include "screens/profile_screen/store_profile.h"
+#include "screens/profile_screen/store_profile_ports.h"
 #include "screens/reports/sale_detail_report.h"
 #include "screens/setting/settings.h"
 #include "screens/store_products/add_new_store_product.h"
@@ -37,6 +41,7 @@
 #include "server/test_server.h"
 #include "services/held_invoices_service.h"
 #include "support/next_dialog.h"
+#include "support/recording_program_restarter.h"
 #include "support/shown_texts.h"
 #include "support/sign_out_progress_watch.h"
 #include "support/window_device.h"
@@ -109,6 +114,8 @@ enum class Site {
     CounterLineMenu,
     ProfileChoiceList,
     UpdateDialogBackdrop,
+    RestartNotice,
+    SupplierOrderBar,
 };
 
 // Texts only the store shows (its products and customers).
@@ -166,6 +173,7 @@ class SessionEndUnderDialogsTest : public QObject {
     StoreFixture _store;
     bool _ended = false;
     QPointer<QTimer> _poll;
+    RecordingProgramRestarter _restarter;
 
     template <typename Page>
     Page* shellPage(const char* viewName) {
@@ -258,6 +266,9 @@ private slots:
 
     void init() {
         _ended = false;
+        // The program is never started again here: the restarter records.
+        _restarter.calls.clear();
+        storeProfilePorts().restarter = [this]() -> ProgramRestarter& { return _restarter; };
         QVERIFY(_device.start(QStringLiteral("dialogs-at-end")));
         _store = StoreFixture::small(QDate::currentDate());
         testserver::HttpState& routes = testserver::HttpState::of(_device.server());
@@ -271,6 +282,7 @@ private slots:
         // A row that failed before its dialog showed leaves no watch for the next row.
         delete _poll;
         _device.stop();
+        storeProfilePorts() = defaultStoreProfilePorts();
     }
 
     void theStartScreenShowsWithNothingOfTheStore_data() {
@@ -303,6 +315,8 @@ private slots:
         QTest::newRow("counter line's menu") << Site::CounterLineMenu;
         QTest::newRow("profile's province list") << Site::ProfileChoiceList;
         QTest::newRow("new version dialog and its backdrop") << Site::UpdateDialogBackdrop;
+        QTest::newRow("profile's restart notice") << Site::RestartNotice;
+        QTest::newRow("supplier order approval's message bar") << Site::SupplierOrderBar;
     }
     void theStartScreenShowsWithNothingOfTheStore() {
         QFETCH(Site, site);
@@ -314,6 +328,12 @@ private slots:
                             {QStringLiteral("smsCount"), 250},
                             {QStringLiteral("androidBuildNumber"), 1e9},
                             {QStringLiteral("minAndroidBuildNumber"), 1e9}};
+        }
+        if (site == Site::RestartNotice) {
+            // A store whose profile lacks its kind: once saved whole, the program starts again.
+            _store.account.insert(QStringLiteral("storeStatus"), QStringLiteral("نامشخص"));
+            testserver::HttpState::of(_device.server()).storeByPhone(_store.phone)->account =
+                _store.account;
         }
         QVERIFY(_device.signIn(_store));
         const QStringList pdfsBefore = pdfFilesWritten();
@@ -583,6 +603,32 @@ private slots:
                 endSessionsOnceShown(shownLayer);
                 break;
             }
+            case Site::RestartNotice: {
+                auto* profile = shellPage<StoreProfile>("StoreProfile");
+                QVERIFY(profile);
+                QVERIFY(profile->profileIncomplete());
+                ProfileDropdown* kinds = profile->statusDropdown();
+                QTRY_VERIFY_WITH_TIMEOUT(!kinds->choices().isEmpty(), 10000);
+                kinds->choose(kinds->choices().first());
+                profile->save();
+                QTRY_VERIFY_WITH_TIMEOUT((layer = profile->restartNotice()) != nullptr, 10000);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
+            case Site::SupplierOrderBar: {
+                // The approval sheet an awaiting order's detail opens, confirmed with no address
+                // chosen: its message is a bar at the window's bottom.
+                auto* orders = shellPage<checkout::AllOrdersCategory>("AllOrdersCategory");
+                QVERIFY(orders);
+                auto* approval = new checkout::ApproveAddress(
+                    DB::instance(), std::make_shared<QList<DayModels>>(), 801);
+                customModalBottomSheet(orders, approval, {}, {});
+                QTRY_VERIFY(approval->isVisible());
+                approval->confirmButton()->click();
+                QTRY_VERIFY((layer = BottomMessageBar::current(_device.window())) != nullptr);
+                endSessionsOnceShown(shownLayer);
+                break;
+            }
             case Site::LayerAddedLater: {
                 // A kind of layer no code names: a widget put on the window and raised.
                 QVERIFY(shellPage<AllStoreProducts>("AllStoreProducts"));
@@ -633,6 +679,7 @@ private slots:
         QCOMPARE(_device.printed().jobs.size(), 0);
         QCOMPARE(pdfFilesWritten(), pdfsBefore);
         QVERIFY(!prizeAnswered);
+        QCOMPARE(_restarter.calls, QStringList());
         const QStringList shown =
             showntexts::foundIn(showntexts::of(_device.window()), kStoreTexts);
         QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QStringLiteral(", "))));
