@@ -52,6 +52,8 @@ private slots:
     void orderTakenApprovedSoldAndPrinted() {
         TwoDevices devices;
         QVERIFY2(devices.start(seedStore), qPrintable(devices.error()));
+        // The server keeps the store's stock too: its checkout names the counts after the sale.
+        devices.server().setStoreStock(TwoDevices::kStore, {{1, 10.0}, {2, 5.0}, {3, 9.0}});
         auto lastNumber = [&devices] {
             return devices.server().storedBroadcasts(TwoDevices::kStore).last().id;
         };
