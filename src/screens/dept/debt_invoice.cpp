@@ -1,5 +1,7 @@
 #include "screens/dept/debt_invoice.h"
 
+#include "services/server_answer_wait.h"
+
 #include "bus/bus_events.h"
 #include "components/custom_modal_bottom_sheet.h"
 #include "components/help_icon_widget.h"
@@ -111,7 +113,11 @@ DebtInvoice::Ports DebtInvoice::defaultPorts() {
 DebtInvoice::DebtInvoice(DB& db, QWidget* parent) : DebtInvoice(db, defaultPorts(), parent) {}
 
 DebtInvoice::DebtInvoice(DB& db, Ports ports, QWidget* parent)
-    : QWidget(parent), _db(db), _ports(std::move(ports)) {
+    : QWidget(parent),
+      _db(db),
+      _ports(std::move(ports)),
+      _settlementWait(new ServerAnswerWait(this)),
+      _paymentWait(new ServerAnswerWait(this)) {
     setObjectName(QStringLiteral("DebtInvoice"));
     setLayoutDirection(Qt::RightToLeft);
     _build();

@@ -23,6 +23,7 @@ class DebtPaymentSheet;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ServerAnswerWait;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -144,6 +145,10 @@ private:
     bool _settling = false;
     QList<qint64> _settleIds;
     bool _paySending = false;
+    // The waits for the answers to the page's two sends; owned by the page, so a page that goes
+    // ends them.
+    ServerAnswerWait* _settlementWait = nullptr;
+    ServerAnswerWait* _paymentWait = nullptr;
     qint64 _paymentTotal = 0;
     // The payment sheet while it is open: it shows what the customer owes as stored now.
     QPointer<DebtPaymentSheet> _paymentSheet;

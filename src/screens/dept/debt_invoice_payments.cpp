@@ -26,31 +26,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const QString kSettlementWait = QStringLiteral("settlementWait");
-const QString kPaymentWait = QStringLiteral("paymentWait");
-
-// The page's wait for the answer to one of its two sends, made at its first send and owned by
-// the page, so a page that goes ends its waits.
-ServerAnswerWait* answerWait(QObject* page, const QString& name) {
-    if (auto* wait = page->findChild<ServerAnswerWait*>(name, Qt::FindDirectChildrenOnly)) {
-        return wait;
-    }
-    auto* wait = new ServerAnswerWait(page);
-    wait->setObjectName(name);
-    return wait;
-}
-
-// Whether a send of the page ran out of time before its answer: an answer this late is still
-// the page's own.
-bool timedOut(const QObject* page, const QString& name) {
-    const auto* wait = page->findChild<ServerAnswerWait*>(name, Qt::FindDirectChildrenOnly);
-    return wait && wait->timedOut();
-}
-
-}  // namespace
-
 void DebtInvoice::settleMarked() {
     if (_settling || !accessgate::allow(this, GatedAction::DebtSettleMarked)) {
         return;
@@ -111,7 +86,7 @@ void DebtInvoice::_sendSettlement(const QList<qint64>& ids) {
                 }
                 return;
             }
-            answerWait(this, kSettlementWait)->start([this] {
+            _settlementWait->start([this] {
                 // The marked sales stay known: a late answer still names them.
                 _settling = false;
                 _refresh();
@@ -123,7 +98,7 @@ void DebtInvoice::_sendSettlement(const QList<qint64>& ids) {
                     busevent::sendMessage,
                     {{QStringLiteral("message"), debtrules::settlementMessage(ids)}});
             } catch (const std::exception& error) {
-                answerWait(this, kSettlementWait)->end();
+                _settlementWait->end();
                 _settling = false;
                 _refresh();
                 showError(this, QString::fromUtf8(error.what()), 3);
@@ -133,7 +108,7 @@ void DebtInvoice::_sendSettlement(const QList<qint64>& ids) {
 
 void DebtInvoice::_onSettled(const QVariantMap& data) {
     bool mine = false;
-    if (_settling || timedOut(this, kSettlementWait)) {
+    if (_settling || _settlementWait->timedOut()) {
         QSet<qint64> settled;
         for (const QVariant& id : data.value(QStringLiteral("items")).toList()) {
             settled.insert(jsonnum::truncatedOr(id));
@@ -142,7 +117,7 @@ void DebtInvoice::_onSettled(const QVariantMap& data) {
                            [&settled](qint64 id) { return settled.contains(id); });
     }
     if (mine) {
-        answerWait(this, kSettlementWait)->end();
+        _settlementWait->end();
         _settling = false;
         _settleIds.clear();
     }
@@ -259,7 +234,7 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                                const QList<debtrules::PaymentEntry> entries =
                                    debtrules::spreadPayment(take.openSales, paid);
                                const QString deviceId = _ports.deviceId();
-                               answerWait(this, kPaymentWait)->start([this] {
+                               _paymentWait->start([this] {
                                    _paySending = false;
                                    _refresh();
                                    showError(this, ServerAnswerWait::timedOutText(),
@@ -274,7 +249,7 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
                                         {QStringLiteral("deviceId"), deviceId}});
                                    emit paymentSent();
                                } catch (const std::exception& error) {
-                                   answerWait(this, kPaymentWait)->end();
+                                   _paymentWait->end();
                                    _paySending = false;
                                    _refresh();
                                    showError(this, QString::fromUtf8(error.what()), 3);
@@ -285,9 +260,9 @@ void DebtInvoice::sendPayment(const QString& amount, const QString& description)
 void DebtInvoice::_onPaymentApproved() {
     // Only the sending device hears of its document: one that came after the time-out is still
     // this page's.
-    const bool mine = _paySending || timedOut(this, kPaymentWait);
+    const bool mine = _paySending || _paymentWait->timedOut();
     if (mine) {
-        answerWait(this, kPaymentWait)->end();
+        _paymentWait->end();
         _paySending = false;
         _paymentTotal = 0;
     }
