@@ -576,6 +576,11 @@ void TablesOrder::deleteNow(qint64 orderId) {
     if (!order) {
         return;
     }
+    // A message sent with the link down is lost: refused at once, as a new order is.
+    if (!_services.online()) {
+        showError(this, ServerAnswerWait::linkDownText(), ServerAnswerWait::kLinkDownSeconds);
+        return;
+    }
     // The row and its stock go when the server's echo is applied; the card waits for it, until
     // the time-out.
     ServerAnswerWait*& wait = _deleteWaits[orderId];

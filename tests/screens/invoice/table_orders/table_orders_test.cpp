@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
 #include <QtTest>
 
 #include "bus/bus_events.h"
@@ -23,6 +24,7 @@
 #include "screens/invoice/table_orders/waiting_invoice_payment.h"
 #include "server/http_state.h"
 #include "server/test_server.h"
+#include "services/server_answer_wait.h"
 #include "services/image_fetcher.h"
 #include "support/product_builder.h"
 #include "support/recording_messages.h"
@@ -349,6 +351,7 @@ private slots:
     // The row and its stock go with the server's echo only: the card shows its ring till then.
     void deleteWaitsForTheEcho() {
         Fixture f;
+        f.goOnline();
         f.addOrder(12, fiveLines());
         TablesOrder page(DB::instance(), f.services());
         page.askDelete(12);
@@ -364,6 +367,25 @@ private slots:
         QCOMPARE(stockOf(2), 5.0);
         f.bus.emitLocal(busevent::removeInvoice, {{"invoiceId", 12}, {"decreaseCount", false}});
         QTRY_VERIFY(page.cards().isEmpty());
+    }
+
+    // With the link down the deletion would be lost: refused at once, nothing sent, the card
+    // ready to be deleted again.
+    void deleteRefusedWithTheLinkDown() {
+        Fixture f;
+        f.addOrder(12, fiveLines());
+        TablesOrder page(DB::instance(), f.services());
+        page.askDelete(12);
+        f.opened.first().done(true);
+        QVERIFY(f.sent.isEmpty());
+        QCOMPARE(f.shown.size(), 1);
+        QCOMPARE(f.shown.first().text, ServerAnswerWait::linkDownText());
+        QVERIFY(page.cardOf(12));
+        QVERIFY(!page.cardOf(12)
+                     ->findChild<QPushButton*>(QStringLiteral("deleteButton"))
+                     ->property("deleteSent")
+                     .toBool());
+        QVERIFY(TableOrderStore(DB::instance()).getInvoiceById(12));
     }
 
     // The checkout gets the order's lines; the reserved quantities are not written into any
