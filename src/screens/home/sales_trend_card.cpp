@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDebug>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -133,20 +135,19 @@ SalesTrendCard::SalesTrendCard(DB& db, std::function<QDate()> today, QWidget* pa
     tabsScroll->setFixedHeight(tabsRow->sizeHint().height() + 6);
     column->addWidget(tabsScroll);
 
-    auto* tiles = new QGridLayout;
-    tiles->addWidget(_metricTile(QStringLiteral("💰"), chartColour(_settings),
-                                 QStringLiteral("مجموع فروش دوره"), &_totalValue, &_totalSub),
-                     0, 0);
-    tiles->addWidget(_metricTile(QStringLiteral("📈"), QColor(0, 150, 136),
-                                 QStringLiteral("میانگین فروش روزانه"), &_averageValue, nullptr),
-                     0, 1);
-    tiles->addWidget(_metricTile(QStringLiteral("📋"), QColor(68, 138, 255),
-                                 QStringLiteral("تعداد فاکتورهای دوره"), &_invoicesValue, nullptr),
-                     1, 0);
-    tiles->addWidget(_metricTile(QStringLiteral("⭐"), QColor(255, 193, 7),
-                                 QStringLiteral("بیشترین فروش یک روز"), &_bestValue, &_bestSub),
-                     1, 1);
-    column->addLayout(tiles);
+    _tiles = {_metricTile(QStringLiteral("💰"), chartColour(_settings),
+                          QStringLiteral("مجموع فروش دوره"), &_totalValue, &_totalSub),
+              _metricTile(QStringLiteral("📈"), QColor(0, 150, 136),
+                          QStringLiteral("میانگین فروش روزانه"), &_averageValue, nullptr),
+              _metricTile(QStringLiteral("📋"), QColor(68, 138, 255),
+                          QStringLiteral("تعداد فاکتورهای دوره"), &_invoicesValue, nullptr),
+              _metricTile(QStringLiteral("⭐"), QColor(255, 193, 7),
+                          QStringLiteral("بیشترین فروش یک روز"), &_bestValue, &_bestSub)};
+    _tilesBox = new QWidget;
+    _tilesGrid = new QGridLayout(_tilesBox);
+    _tilesGrid->setContentsMargins(0, 0, 0, 0);
+    _tilesBox->installEventFilter(this);
+    column->addWidget(_tilesBox);
 
     _chartArea = new QStackedWidget;
     _chartArea->setFixedHeight(200);
@@ -360,6 +361,33 @@ void SalesTrendCard::_redrawTiles() {
     _bestSub->setText(_trend.bestDayLabel.isEmpty() ? QString()
                                                     : QStringLiteral("در ") + _trend.bestDayLabel);
     _bestSub->setVisible(!_bestSub->text().isEmpty());
+    _fitTiles();  // a longer subtext widens its tile
+}
+
+bool SalesTrendCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _tilesBox && event->type() == QEvent::Resize) {
+        _fitTiles();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void SalesTrendCard::_fitTiles() {
+    int widest = 0;
+    for (QWidget* tile : _tiles) {
+        widest = std::max(widest, tile->minimumSizeHint().width());
+    }
+    // The card asks only for one tile's width, so a narrow window's column keeps it whole; the
+    // tiles sit two by two where they have the room, else one under another.
+    _tilesBox->setMinimumWidth(widest);
+    const int columns = _tilesBox->width() >= 2 * widest + _tilesGrid->horizontalSpacing() ? 2 : 1;
+    if (columns == _tileColumns) {
+        return;
+    }
+    _tileColumns = columns;
+    for (int at = 0; at < _tiles.size(); ++at) {
+        _tilesGrid->removeWidget(_tiles.at(at));
+        _tilesGrid->addWidget(_tiles.at(at), at / columns, at % columns);
+    }
 }
 
 void SalesTrendCard::_redrawChart() {

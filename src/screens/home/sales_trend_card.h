@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QHash>
+#include <QList>
 
 #include <functional>
 
@@ -10,6 +11,7 @@
 #include "screens/home/sales_trend_settings.h"
 
 class DB;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -66,6 +68,9 @@ public:
 signals:
     void fetched();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _loadSettings();
     void _saveSettings() const;
@@ -73,6 +78,8 @@ private:
     void _redraw();
     void _redrawTiles();
     void _redrawChart();
+    // Places the four tiles in two columns or, when the card is too narrow for two, in one.
+    void _fitTiles();
     QWidget* _metricTile(const QString& icon, const QColor& colour, const QString& title,
                          QLabel** value, QLabel** subtext);
 
@@ -97,6 +104,10 @@ private:
     QLabel* _invoicesValue = nullptr;
     QLabel* _bestValue = nullptr;
     QLabel* _bestSub = nullptr;
+    QList<QWidget*> _tiles;
+    QWidget* _tilesBox = nullptr;
+    QGridLayout* _tilesGrid = nullptr;
+    int _tileColumns = 0;
     QStackedWidget* _chartArea = nullptr;
     TrendChartView* _chart = nullptr;
     QLabel* _noData = nullptr;
