@@ -443,17 +443,7 @@ class MissedFrameEveryKindTest : public QObject {
     // the double numbered it (0 when none came).
     qint64 sendElsewhere(QVariantMap message) {
         message.insert(QStringLiteral("deviceId"), kElsewhere);
-        const qint64 before = _devices->lastNumber();
-        constants::newService().invoke(QStringLiteral("sendMessage"),
-                                       {{QStringLiteral("message"), message},
-                                        {QStringLiteral("deviceId"), StoreDevices::kThisDevice}});
-        if (!QTest::qWaitFor([&] { return _devices->lastNumber() > before; }, 10000))
-            return 0;
-        for (const TestServer::BacklogEntry& entry : server().storedBroadcasts(kStore)) {
-            if (entry.id > before)
-                return entry.id;
-        }
-        return 0;
+        return _devices->sendNumbered(message);
     }
 
     // Every device applied the last broadcast and folded the sold lines it made.

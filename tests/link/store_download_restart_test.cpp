@@ -49,17 +49,7 @@ class StoreDownloadRestartTest : public QObject {
     // its name); the running number of its first answer once the double numbered it.
     qint64 sendElsewhere(QVariantMap message) {
         message.insert(QStringLiteral("deviceId"), kElsewhere);
-        const qint64 before = _devices->lastNumber();
-        constants::newService().invoke(busevent::sendMessage,
-                                       {{QStringLiteral("message"), message},
-                                        {QStringLiteral("deviceId"), StoreDevices::kThisDevice}});
-        if (!QTest::qWaitFor([&] { return _devices->lastNumber() > before; }, 10000))
-            return 0;
-        for (const TestServer::BacklogEntry& entry : server().storedBroadcasts(kStore)) {
-            if (entry.id > before)
-                return entry.id;
-        }
-        return 0;
+        return _devices->sendNumbered(message);
     }
 
     // Every frame of `message` is lost on the way to this device; B gets them all. The running

@@ -237,6 +237,14 @@ bool StoreDevices::allCaughtUp(const std::function<bool(const QString& device)>&
 }
 
 qint64 StoreDevices::send(QVariantMap message, const QString& device, int waitMs) {
+    const qint64 number = sendNumbered(std::move(message), device, waitMs);
+    return number > 0 &&
+                   QTest::qWaitFor([&] { return applied(QStringLiteral("A"), number); }, waitMs)
+               ? number
+               : 0;
+}
+
+qint64 StoreDevices::sendNumbered(QVariantMap message, const QString& device, int waitMs) {
     if (!message.contains(QStringLiteral("deviceId")))
         message.insert(QStringLiteral("deviceId"), device);
     const qint64 before = lastNumber();
@@ -249,9 +257,7 @@ qint64 StoreDevices::send(QVariantMap message, const QString& device, int waitMs
         return 0;
     for (const TestServer::BacklogEntry& entry : _server->storedBroadcasts(kStore)) {
         if (entry.id > before)
-            return QTest::qWaitFor([&] { return applied(QStringLiteral("A"), entry.id); }, waitMs)
-                       ? entry.id
-                       : 0;
+            return entry.id;
     }
     return 0;
 }

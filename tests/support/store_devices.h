@@ -71,6 +71,10 @@ public:
     // Sends a message as a screen of `device` sends it (through A's link, in that device's name);
     // the running number of its first answer once A applied it (0 when none came).
     qint64 send(QVariantMap message, const QString& device = kThisDevice, int waitMs = 10000);
+    // The same without waiting for A: the running number once the double numbered it (0 when
+    // none came), for a frame that may never reach A.
+    qint64 sendNumbered(QVariantMap message, const QString& device = kThisDevice,
+                        int waitMs = 10000);
     // The answer the double numbered `number`; empty when there is none.
     QVariantMap answerOf(qint64 number) const;
 
