@@ -8,6 +8,7 @@
 #include "link/server_link.h"
 #include "platform/platform_services.h"
 #include "platform/url_launcher.h"
+#include "providers/connecting_state.h"
 #include "providers/invoice_state.h"
 #include "providers/notifier_store_products.h"
 #include "providers/statistics_provider.h"
@@ -53,6 +54,10 @@ StatisticsProvider* statisticsOf(QWidget* window) {
 RootHolderLookup& rootHolderLookup() {
     static RootHolderLookup lookup;
     return lookup;
+}
+
+ConnectingState* connectingStateOf(QWidget* widget) {
+    return holderOf(widget ? widget->window() : nullptr, rootHolderLookup().connectingState);
 }
 
 namespace {

@@ -64,6 +64,9 @@ struct RootHolderLookup {
     std::function<ThemeProvider*(QWidget* window)> themeProvider;
 };
 RootHolderLookup& rootHolderLookup();
+// The link holder of a widget's window: the root view's, else one placed in the window's tree;
+// nullptr for none (a bare window, or no widget).
+ConnectingState* connectingStateOf(QWidget* widget);
 
 // The process-wide ports the screens read when they act: made on first use by the wiring the
 // layer above the screens installs (it alone names the program's database).

@@ -142,17 +142,7 @@ namespace {
 
 // The window's link holder says the link is down (a bare window without one says nothing).
 bool linkKnownDown(QWidget* form) {
-    QWidget* window = form ? form->window() : nullptr;
-    if (!window) {
-        return false;
-    }
-    ConnectingState* state = nullptr;
-    if (rootHolderLookup().connectingState) {
-        state = rootHolderLookup().connectingState(window);
-    }
-    if (!state) {
-        state = window->findChild<ConnectingState*>();
-    }
+    const ConnectingState* state = connectingStateOf(form);
     return state && !state->online();
 }
 

@@ -59,17 +59,7 @@ SuggestionList* categorySuggestions(QLineEdit* field, std::function<QVariantList
 }
 
 bool windowIsOnline(QWidget* context) {
-    QWidget* window = context ? context->window() : nullptr;
-    if (!window) {
-        return false;
-    }
-    ConnectingState* state = nullptr;
-    if (rootHolderLookup().connectingState) {
-        state = rootHolderLookup().connectingState(window);
-    }
-    if (!state) {
-        state = window->findChild<ConnectingState*>();
-    }
+    const ConnectingState* state = connectingStateOf(context);
     return state && state->online();
 }
 

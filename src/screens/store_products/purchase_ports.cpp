@@ -75,10 +75,7 @@ PurchasePorts PurchasePorts::completed(DB& db) const {
     PurchasePorts p = *this;
     if (!p.isOnline)
         p.isOnline = [](QWidget* w) {
-            const RootHolderLookup& lookup = rootHolderLookup();
-            ConnectingState* state = lookup.connectingState
-                                         ? lookup.connectingState(w ? w->window() : nullptr)
-                                         : nullptr;
+            const ConnectingState* state = connectingStateOf(w);
             return state && state->online();
         };
     if (!p.products)
