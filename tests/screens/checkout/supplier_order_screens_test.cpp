@@ -81,6 +81,20 @@ public:
     }
 };
 
+// An order's detail with `count` lines, as the server answers it.
+QByteArray detailWithLines(int count) {
+    QStringList products;
+    for (int i = 1; i <= count; ++i) {
+        products << QStringLiteral(R"({"id":%1,"provider":"","allOff":0,"image":"","date":"",)"
+                                   R"("productName":"نان باگت %1","price":25000,"off":0,)"
+                                   R"("finalPrice":25000,"offType":"","count":1})")
+                        .arg(i);
+    }
+    return QStringLiteral(R"({"mainOff":0,"days":[],"products":[%1]})")
+        .arg(products.join(u','))
+        .toUtf8();
+}
+
 }  // namespace
 
 // The supplier-order screens against the server double.
@@ -720,6 +734,46 @@ private slots:
         QVERIFY(bar->geometry().bottom() > _window->height() / 2);
         bar->findChild<QToolButton*>(QStringLiteral("bottomMessageClose"))->click();
         QTRY_VERIFY(!BottomMessageBar::current(_window.get()));
+    }
+
+    // An order's detail page is as tall as its lines: the summary follows the last line at the
+    // body's spacing, whether the order has one line or three, on every state's page.
+    void summaryFollowsTheLastLine_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("lines");
+        for (const OrderState state : {OrderState::Waiting, OrderState::Sending}) {
+            for (const int lines : {1, 3}) {
+                QTest::addRow("%s, %d line(s)",
+                              state == OrderState::Waiting ? "awaiting" : "sending", lines)
+                    << int(state) << lines;
+            }
+        }
+    }
+    void summaryFollowsTheLastLine() {
+        QFETCH(int, state);
+        QFETCH(int, lines);
+        _state->answerNext(QStringLiteral("apis/invoice-detail"), detailWithLines(lines));
+        std::unique_ptr<OrderDetailPage> page(
+            OrderDetailPage::create(DB::instance(), OrderState(state), 801));
+        // A window with room to spare: nothing squeezes the body.
+        page->resize(1000, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(page->loadError().isEmpty());
+        QCoreApplication::processEvents();
+
+        const QList<QWidget*> rows = page->findChildren<QWidget*>(QStringLiteral("detailLine"));
+        QCOMPARE(rows.size(), lines);
+        QWidget* summary = page->findChild<QWidget*>(QStringLiteral("detailSummary"));
+        QVERIFY(summary);
+        int lastBottom = 0;
+        for (QWidget* row : rows) {
+            lastBottom = std::max(lastBottom, row->mapTo(page.get(), QPoint(0, row->height())).y());
+        }
+        const int summaryTop = summary->mapTo(page.get(), QPoint(0, 0)).y();
+        // The body's spacing, and no blank beneath the lines.
+        QCOMPARE(summaryTop - lastBottom, 14);
     }
 
 private:
