@@ -9,7 +9,9 @@
 #include "util/money_text.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QClipboard>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -35,6 +38,45 @@ QString stockForm(double count) {
 QString toman(qint64 amount) {
     return moneytext::toman(double(amount));
 }
+
+// Keeps a product card whole in a narrow column: the prices sit beside the name where the card
+// has room for both, else under it.
+class CardTextsFit : public QObject {
+public:
+    CardTextsFit(QFrame* card, QBoxLayout* row, QBoxLayout* texts, QLayout* middle, QLayout* end)
+        : QObject(card), _card(card), _row(row), _texts(texts), _middle(middle), _end(end) {
+        card->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            fit();
+        }
+        return false;
+    }
+
+private:
+    void fit() {
+        const QMargins margins = _row->contentsMargins();
+        const int picture = _row->itemAt(0)->minimumSize().width();
+        const int fixed =
+            2 * _card->frameWidth() + margins.left() + margins.right() + picture + _row->spacing();
+        const int middle = _middle->minimumSize().width();
+        const int end = _end->minimumSize().width();
+        _card->setMinimumWidth(fixed + std::max(middle, end));
+        const bool sideBySide = _card->width() >= fixed + middle + _texts->spacing() + end;
+        const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (_texts->direction() != direction) {
+            _texts->setDirection(direction);
+        }
+    }
+
+    QFrame* _card;
+    QBoxLayout* _row;
+    QBoxLayout* _texts;
+    QLayout* _middle;
+    QLayout* _end;
+};
 
 }  // namespace
 
@@ -245,7 +287,9 @@ QWidget* HomeProductsSection::_card(const StoreProducts& product) {
                             .arg(QLatin1String(dark ? colours.darkText : colours.lightText),
                                  QLatin1String(dark ? colours.darkBack : colours.lightBack)));
     middle->addWidget(chip, 0, Qt::AlignLeft);  // the start side, in this right-to-left row
-    row->addLayout(middle, 1);
+    auto* texts = new QBoxLayout(QBoxLayout::LeftToRight);
+    texts->addLayout(middle, 1);
+    row->addLayout(texts, 1);
 
     auto* end = new QVBoxLayout;
     if (product.off > 0) {
@@ -260,7 +304,8 @@ QWidget* HomeProductsSection::_card(const StoreProducts& product) {
     auto* cost = new QLabel(QStringLiteral("خرید: ") + toman(product.productionPrice));
     cost->setStyleSheet(QStringLiteral("color:grey;font-size:small;"));
     end->addWidget(cost, 0, Qt::AlignLeft);
-    row->addLayout(end);
+    texts->addLayout(end);
+    new CardTextsFit(card, row, texts, middle, end);
 
     auto items = [] {
         return QList<ContextMenuItemOption>{

@@ -2,7 +2,9 @@
 #include "components/desktop_shell.h"
 #include "db/db.h"
 #include "platform/documents_folder.h"
+#include "providers/notifier_store_products.h"
 #include "screens/home/home_screen.h"
+#include "support/product_builder.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 
@@ -68,8 +70,34 @@ private slots:
         ports.connectionState = [&connection](QWidget*) { return &connection; };
         ports.isOnline = [](QWidget*) { return true; };
         ports.today = [] { return QDate(2026, 12, 18); };
+        // A shop's list as it looks: a long barcode, a fractional stock, a discount, a
+        // seven-digit price.
+        NotifierStoreProducts products;
+        products.setProducts({ProductBuilder(1)
+                                  .name(QStringLiteral("قهوه اسپرسو"))
+                                  .code(QStringLiteral("6260001000012"))
+                                  .count(40)
+                                  .unit(QStringLiteral("عدد"))
+                                  .price(1500)
+                                  .cost(900),
+                              ProductBuilder(2)
+                                  .name(QStringLiteral("شکر"))
+                                  .count(12.5)
+                                  .unit(QStringLiteral("کیلو"))
+                                  .price(2000)
+                                  .cost(1200)
+                                  .off(5),
+                              ProductBuilder(3)
+                                  .name(QStringLiteral("کیک"))
+                                  .code(QStringLiteral("6260001000029"))
+                                  .count(3)
+                                  .unit(QStringLiteral("عدد"))
+                                  .price(1250000)
+                                  .cost(1000000)
+                                  .off(10)});
         HomePorts homePorts;
         homePorts.sessionChecked = [] { return true; };
+        homePorts.products = [&products](QWidget*) { return &products; };
         auto* page = new HomeScreen(DB::instance(), homePorts);
         DesktopShell shell(
             page, desktop_nav::kHomePage, [](int) {}, ports);
@@ -95,10 +123,11 @@ private slots:
         QScrollArea* middle = middleColumn(page);
         QVERIFY(middle);
         QWidget* viewport = middle->viewport();
-        QVERIFY2(middle->horizontalScrollBar()->maximum() == 0,
-                 qPrintable(QStringLiteral("column needs %1 px, has %2")
-                                .arg(middle->widget()->width())
-                                .arg(viewport->width())));
+        // The cards settle their widths over a few layout passes.
+        QTRY_VERIFY2(middle->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(QStringLiteral("column needs %1 px, has %2")
+                                    .arg(middle->widget()->width())
+                                    .arg(viewport->width())));
         QVERIFY(!middle->horizontalScrollBar()->isVisible());
         const QRect middleBox(middle->mapTo(page, QPoint(0, 0)), middle->size());
         QVERIFY(page->rect().contains(middleBox));
