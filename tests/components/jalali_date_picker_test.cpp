@@ -12,6 +12,8 @@ class JalaliDatePickerTest : public QObject {
     Q_OBJECT
 private slots:
     void aSecondRequestWhileOneIsOpenOpensNone() {
+        // Made before the window: a sheet still open when the window goes answers into it.
+        QList<std::optional<QDate>> answers;
         QWidget window;
         window.resize(900, 700);
         window.show();
@@ -19,7 +21,6 @@ private slots:
         auto* context = new QWidget(&window);
         const QDate first = JalaliDatePicker::fromJalali(1385, 8, 1);
         const QDate last = JalaliDatePicker::fromJalali(1450, 9, 1);
-        QList<std::optional<QDate>> answers;
         const auto ask = [&] {
             showJalaliDatePicker(context, QDate(2024, 5, 1), first, last,
                                  [&answers](std::optional<QDate> date) { answers << date; });

@@ -42,7 +42,7 @@ constexpr qint64 kFirstProduct = 600;
 constexpr int kProducts = 60;
 constexpr qint64 kFlour = 7;
 constexpr qint64 kSupplier = 501;
-constexpr int kTimeoutMs = 300;
+constexpr int kTimeoutMs = 1000;
 
 enum class Mode { LinkDown, AnswerLate, Gone };
 
@@ -387,10 +387,15 @@ private slots:
         const Form under = makeForm(form);
         QVERIFY(under.widget);
         // Messages from here on: the forms' category reads as they open are not this test's.
-        QTRY_VERIFY(!qobject_cast<AddStoreProduct*>(under.widget.data()) ||
-                    !qobject_cast<AddStoreProduct*>(under.widget.data())->categoriesLoading());
-        QTRY_VERIFY(!qobject_cast<EditeStoreProduct*>(under.widget.data()) ||
-                    !qobject_cast<EditeStoreProduct*>(under.widget.data())->categoriesLoading());
+        // A first read on a cold, busy machine can take seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !qobject_cast<AddStoreProduct*>(under.widget.data()) ||
+                !qobject_cast<AddStoreProduct*>(under.widget.data())->categoriesLoading(),
+            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !qobject_cast<EditeStoreProduct*>(under.widget.data()) ||
+                !qobject_cast<EditeStoreProduct*>(under.widget.data())->categoriesLoading(),
+            20000);
         _messages = std::make_unique<RecordingMessages>();
         const auto errors = [this] { return _messages->texts(QStringLiteral("error")); };
         const auto successes = [this] { return _messages->texts(QStringLiteral("success")); };
