@@ -13,6 +13,7 @@
 #include "platform/notification_service.h"
 #include "platform/platform_services.h"
 #include "services/whole_period_book.h"
+#include "theme/app_fonts.h"
 #include "ui/desktop_notification_service.h"
 #include "ui/persian_locale.h"
 #include "ui/preparing_store_view.h"
@@ -94,10 +95,11 @@ void startWithDatabase(QMainWindow* window) {
         qWarning().noquote() << "Desktop WebSocket init error: " + QString::fromUtf8(error.what());
     }
 
-    showRootView(window);
+    MyApp* root = showRootView(window);
     // The management pages' whole-period figures: their book made or brought up to date in the
-    // background, so the pages find it.
-    WholePeriodBook::prepareInBackground(DB::instance().filePath());
+    // background, so the pages find it; from the first frame on, which that work slowed.
+    QObject::connect(root, &MyApp::windowPainted, root,
+                     [] { WholePeriodBook::prepareInBackground(DB::instance().filePath()); });
 }
 
 // A store from before the customer search index has it made before the pages start, as its
@@ -127,6 +129,15 @@ void startWhenCustomersSearchable(QMainWindow* window) {
     });
 }
 
+// The start ends here: the reason is shown, and the program ends with code 1.
+int failToStart(QMainWindow* window, const QString& text) {
+    // The box is drawn in the program's own face; and the fonts' worker must have ended before
+    // the program does, or it registers them in a font database being taken down.
+    AppFonts::load();
+    startup_failure::report(window, text);
+    return 1;
+}
+
 }  // namespace
 
 extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* const* argv) {
@@ -135,6 +146,9 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
     if (!window) {
         return 1;
     }
+    // First: the system's font configuration and the bundled faces are read on a worker while
+    // the database opens; the pages' theme waits for them where they have not ended.
+    AppFonts::loadInBackground();
     installPersianLocale();
     WheelFocusGuard::install();
     DialogBackdrop::install();
@@ -143,27 +157,26 @@ extern "C" int solvanta_app_main(QMainWindow* window, int argc, const char* cons
 
     if (!loadSqliteDriver()) {
         qCritical() << "The SQLite driver could not be loaded";
-        startup_failure::report(
-            window,
-            startup_failure::databaseText(QString(), QStringLiteral("درایور SQLite بارگذاری نشد")));
-        return 1;
+        return failToStart(window, startup_failure::databaseText(
+                                       QString(), QStringLiteral("درایور SQLite بارگذاری نشد")));
     }
     DB& db = DB::instance();
     if (!db.open(DB::defaultFolder(), DB::SoldLinesBuild::Later)) {
         qCritical().noquote() << "The database could not be opened: " + db.lastError();
-        startup_failure::report(window,
-                                startup_failure::databaseText(db.filePath(), db.lastError()));
-        return 1;
+        return failToStart(window, startup_failure::databaseText(db.filePath(), db.lastError()));
     }
 
     prepareTlsInBackground(db);
 
     // A small store's lines are made at once (a new file has none): the waiting view would only
-    // flash.
+    // flash. The invoices are counted only when the lines are not current: on a large store that
+    // count was 3 ms of every start.
     constexpr int kInvoicesMadeAtOnce = 20'000;
-    const bool few =
-        InvoiceQueueStore(db).invoiceCountUpTo(kInvoicesMadeAtOnce + 1) <= kInvoicesMadeAtOnce;
-    if (few || db.soldLinesCurrent()) {
+    const auto few = [&db] {
+        return InvoiceQueueStore(db).invoiceCountUpTo(kInvoicesMadeAtOnce + 1) <=
+               kInvoicesMadeAtOnce;
+    };
+    if (db.soldLinesCurrent() || few()) {
         if (!db.createSoldLines()) {
             qWarning().noquote() << "The sold lines could not be made: " + db.lastError();
         }

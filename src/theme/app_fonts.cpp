@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -16,11 +18,23 @@ struct LoadedFonts {
     QString textFamily;
 };
 
+// One bundled file registered. The resource is stored as it is (not compressed), so the font
+// database reads the library's own bytes: a copy of each file was 1 MB of memory new to the
+// process before the first paint.
+int addFont(const QString& file) {
+    const QResource resource(file);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(file);
+}
+
 // Registers the files; the family of the first that gives one, or an empty text.
 QString addFonts(std::initializer_list<const char*> files) {
     QString first;
     for (const char* file : files) {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        const int id = addFont(QString::fromLatin1(file));
         if (id < 0) {
             qWarning().noquote() << "font not loaded:" << file;
             continue;
@@ -59,6 +73,12 @@ const LoadedFonts& loaded() {
 
 bool AppFonts::load() {
     return loaded().textLoaded;
+}
+
+void AppFonts::loadInBackground() {
+    // The font database is guarded for use from any thread, and a caller that needs the fonts
+    // meanwhile waits for this registration to end (it is one static's making).
+    static_cast<void>(QtConcurrent::run([] { loaded(); }));
 }
 
 QString AppFonts::textFamily() {

@@ -10,6 +10,10 @@ namespace AppFonts {
 // Registers the bundled font files once per process; safe to call again. False when the
 // Persian font could not be registered (the system's fonts then take over).
 bool load();
+// Starts that registration on a worker, so that the system's font configuration is read and the
+// files registered while the start does other work; the first use waits for it where it has
+// not ended.
+void loadInBackground();
 
 // The filled icon form, registered at its first use (a map pin only).
 void loadFilledIcons();

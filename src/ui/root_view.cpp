@@ -185,6 +185,7 @@ void MyApp::_loadFirstData() {
         _paintedWindow->removeEventFilter(this);
     }
     getDbData();
+    emit windowPainted();
 }
 
 void MyApp::getDbData() {

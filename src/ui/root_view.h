@@ -47,6 +47,11 @@ public:
 
     GlobalSyncIndicator* syncIndicator() const { return _indicator; }
 
+signals:
+    // Once, when the window has painted its first frame (or two seconds passed without one):
+    // background work that would only compete with that frame starts here.
+    void windowPainted();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

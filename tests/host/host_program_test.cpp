@@ -71,12 +71,16 @@ public:
     int paints = 0;
     bool windowVisibleAtFirstPaint = true;
     QSize sizeAtFirstPaint;
+    QRegion paintedWhileHidden;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
         if (paints++ == 0) {
             windowVisibleAtFirstPaint = window()->isVisible();
             sizeAtFirstPaint = size();
+        }
+        if (!window()->isVisible()) {
+            paintedWhileHidden += event->region();
         }
         QLabel::paintEvent(event);
     }
@@ -156,16 +160,23 @@ private slots:
         QVERIFY(!run.out.contains(QStringLiteral("first paint")));
     }
 
+    // The first frame is drawn in bands: every part of the window is drawn before it shows,
+    // also the last band of a height that is no whole number of them.
     void windowIsPaintedBeforeItIsShown_data() {
         QTest::addColumn<int>("startState");
-        QTest::newRow("normal") << int(Qt::WindowNoState);
-        QTest::newRow("minimised") << int(Qt::WindowMinimized);
-        QTest::newRow("maximised") << int(Qt::WindowMaximized);
+        QTest::addColumn<int>("height");
+        QTest::newRow("normal") << int(Qt::WindowNoState) << 360;
+        QTest::newRow("minimised") << int(Qt::WindowMinimized) << 360;
+        QTest::newRow("maximised") << int(Qt::WindowMaximized) << 360;
+        QTest::newRow("the program's own height") << int(Qt::WindowNoState) << 720;
+        QTest::newRow("one pixel more") << int(Qt::WindowNoState) << 721;
+        QTest::newRow("one pixel high") << int(Qt::WindowNoState) << 1;
     }
     void windowIsPaintedBeforeItIsShown() {
         QFETCH(int, startState);
+        QFETCH(int, height);
         HostMainWindow window;
-        window.resize(640, 360);
+        window.resize(640, height);
         window.setWindowState(Qt::WindowStates(startState));
         auto* probe = new PaintProbe(QStringLiteral("سولوانتا"));
         window.setCentralWidget(probe);
@@ -176,6 +187,10 @@ private slots:
         QVERIFY(probe->paints >= 1);
         QVERIFY(!probe->windowVisibleAtFirstPaint);
         QVERIFY(!probe->sizeAtFirstPaint.isEmpty());
+        const QRegion unpainted = QRegion(probe->rect()) - probe->paintedWhileHidden;
+        QVERIFY2(unpainted.isEmpty(),
+                 qPrintable(QStringLiteral("not drawn before shown: %1 px high")
+                                .arg(unpainted.boundingRect().height())));
         QVERIFY(window.isVisible());
         QCOMPARE(window.windowState(), Qt::WindowNoState);
     }

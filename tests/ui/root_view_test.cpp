@@ -85,6 +85,24 @@ private slots:
         QVERIFY(root->invoiceState().invoices().isEmpty());
     }
 
+    // The background work of the start (the whole-period book) waits for the window's first
+    // paint, and is started once: not by later paints.
+    void windowPaintedOnceAfterTheFirstPaint() {
+        QMainWindow window;
+        window.resize(400, 300);
+        MyApp* root = showRootView(&window);
+        QSignalSpy painted(root, &MyApp::windowPainted);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(painted.count(), 0);  // hidden: nothing painted yet
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(painted.count(), 1);
+        window.repaint();
+        window.update();
+        QTest::qWait(50);
+        QCOMPARE(painted.count(), 1);
+    }
+
     // The shell reads the holders from the view tree: every one is there once the view is up.
     void holdersAreChildrenOfTheRootView() {
         MyApp root;
