@@ -1,6 +1,7 @@
 #include "components/animated_glass_message.h"
 #include "components/decimal_field.h"
 #include "components/number_entry.h"
+#include "support/typing.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -59,13 +60,6 @@ std::unique_ptr<QLineEdit> makeField(Field kind) {
             break;
     }
     return field;
-}
-
-// One key per character with the character as its text: what a Persian keyboard layout sends.
-void typeText(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "components/placeholder_text_edit.h"
+#include "support/typing.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTextCursor>
@@ -13,16 +13,6 @@
 class PlaceholderTextEditTest : public QObject {
     Q_OBJECT
 
-    static void type(QWidget* target, const QString& text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
-    static void press(QWidget* target, Qt::Key key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
-    }
     static void putCursorAt(QPlainTextEdit* editor, int position) {
         QTextCursor cursor = editor->textCursor();
         cursor.setPosition(position);
@@ -69,10 +59,10 @@ private slots:
         QCOMPARE(editor.storedText(), content);
         QCOMPARE(edited.count(), 0);
         editor.moveCursor(QTextCursor::End);
-        type(&editor, QStringLiteral("ب"));
+        typeText(&editor, QStringLiteral("ب"));
         QCOMPARE(editor.storedText(), content + QStringLiteral("ب"));
         QCOMPARE(edited.count(), 1);
-        press(&editor, Qt::Key_Backspace);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
         QCOMPARE(editor.storedText(), content);
         QCOMPARE(edited.count(), 2);
     }
@@ -116,17 +106,17 @@ private slots:
         int edits = 0;
         for (const QChar c : parts.last()) {
             if (c == u'⌫') {
-                press(&editor, Qt::Key_Backspace);
+                QTest::keyClick(&editor, Qt::Key_Backspace);
                 ++edits;
             } else if (c == u'⌦') {
-                press(&editor, Qt::Key_Delete);
+                QTest::keyClick(&editor, Qt::Key_Delete);
                 ++edits;
             } else if (c == u'←') {
                 editor.moveCursor(QTextCursor::PreviousCharacter);
             } else if (c == u'→') {
                 editor.moveCursor(QTextCursor::NextCharacter);
             } else {
-                type(&editor, QString(c));
+                typeText(&editor, QString(c));
                 ++edits;
             }
         }
@@ -151,7 +141,7 @@ private slots:
         selection.setPosition(0);
         selection.setPosition(sign + 1, QTextCursor::KeepAnchor);
         editor.setTextCursor(selection);
-        press(&editor, Qt::Key_Delete);
+        QTest::keyClick(&editor, Qt::Key_Delete);
         QVERIFY(marksOnlyAroundPlaceholders(editor));
         QVERIFY(editor.storedText() == QStringLiteral("$4 تومان") ||
                 editor.storedText() == QStringLiteral(" تومان"));
@@ -164,9 +154,9 @@ private slots:
         editor.setStoredText(QStringLiteral("مبلغ $4 تومان"));
         QSignalSpy edited(&editor, &PlaceholderTextEdit::storedTextEdited);
         editor.moveCursor(QTextCursor::End);
-        type(&editor, QStringLiteral(" $6"));
+        typeText(&editor, QStringLiteral(" $6"));
         QCOMPARE(editor.storedText(), QStringLiteral("مبلغ $4 تومان $6"));
-        press(&editor, Qt::Key_Backspace);
+        QTest::keyClick(&editor, Qt::Key_Backspace);
         QCOMPARE(editor.storedText(), QStringLiteral("مبلغ $4 تومان "));
         QVERIFY(marksOnlyAroundPlaceholders(editor));
         edited.clear();

@@ -1,11 +1,11 @@
 #include "db/db.h"
 #include "screens/setting/sms_template_selector_page.h"
 #include "support/test_env.h"
+#include "support/typing.h"
 #include "db/account_store.h"
 #include "db/sms_template_store.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -30,16 +30,6 @@ class SmsTemplateSelectorPageTest : public QObject {
         SmsTemplate first = SmsTemplateStore(DB::instance()).getTemplates().at(0);
         first.content = content;
         QVERIFY(SmsTemplateStore(DB::instance()).updateTemplate(first));
-    }
-    static void type(QWidget* target, const QString& text) {
-        for (const QChar c : text) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(target, &press);
-        }
-    }
-    static void press(QWidget* target, Qt::Key key) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(target, &press);
     }
 
 private slots:
@@ -114,10 +104,7 @@ private slots:
         SmsTemplateSelectorPage page(DB::instance());
         page.setActiveTemplate(1);
         page.editor()->clear();
-        for (const QChar c : QStringLiteral("$1 و $1")) {  // one save per keystroke
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(page.editor(), &press);
-        }
+        typeText(page.editor(), QStringLiteral("$1 و $1"));  // one save per keystroke
         QCOMPARE(SmsTemplateStore(DB::instance()).getTemplates().at(1).content,
                  QStringLiteral("$1 و $1"));
         page.editor()->undo();
@@ -142,9 +129,9 @@ private slots:
         page.saveCurrentTemplate();
         QCOMPARE(storedFirst(), content);
         page.editor()->moveCursor(QTextCursor::End);
-        type(page.editor(), QStringLiteral("ب"));
+        typeText(page.editor(), QStringLiteral("ب"));
         QCOMPARE(storedFirst(), content + QStringLiteral("ب"));
-        press(page.editor(), Qt::Key_Backspace);
+        QTest::keyClick(page.editor(), Qt::Key_Backspace);
         QCOMPARE(storedFirst(), content);
     }
 
