@@ -19,8 +19,8 @@ struct LoadedFonts {
 };
 
 // One bundled file registered. The resource is stored as it is (not compressed), so the font
-// database reads the library's own bytes: a copy of each file was 1 MB of memory new to the
-// process before the first paint.
+// database reads the library's own bytes: copies of the first frame's five faces were 1.1 MB of
+// memory new to the process before the first paint.
 int addFont(const QString& file) {
     const QResource resource(file);
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
