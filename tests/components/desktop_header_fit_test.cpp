@@ -3,6 +3,7 @@
 #include "components/help_icon_widget.h"
 #include "platform/documents_folder.h"
 #include "providers/theme_provider.h"
+#include "support/shell_ports.h"
 #include "support/test_env.h"
 #include "theme/theme_switch_button.h"
 
@@ -11,19 +12,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-// Stands in for the connection holder: a QObject with changed().
-class Connection : public QObject {
-    Q_OBJECT
-public:
-    bool online = false;
-signals:
-    void changed();
-};
-
-}  // namespace
 
 // The shell's header at the narrow widths a small screen gives it, on every page of the side
 // bar, the link up and down: the page's title, the date with its year and the link's state show
@@ -49,13 +37,11 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, page);
         QFETCH(bool, online);
-        Connection connection;
+        ShellConnection connection;
         connection.online = online;
-        DesktopShellPorts ports;
-        ports.account = [] { return std::optional<ShellAccount>(); };
-        ports.connectionState = [&connection](QWidget*) { return &connection; };
-        ports.isOnline = [&connection](QWidget*) { return connection.online; };
-        ports.today = [] { return QDate(2026, 12, 18); };
+        DesktopShellPorts ports = shellPorts(
+            &connection, [&connection] { return connection.online; }, std::nullopt,
+            QDate(2026, 12, 18));
         // Every control the program's header holds.
         DocumentsFolder::setOverride(testenv::freshDir(QStringLiteral("desktop_header_fit")));
         ThemeProvider provider;

@@ -1,6 +1,7 @@
 #include "components/desktop_nav.h"
 #include "components/desktop_shell.h"
 #include "components/desktop_side_panel.h"
+#include "support/shell_ports.h"
 #include "theme/app_theme.h"
 
 #include <QLabel>
@@ -12,12 +13,6 @@
 // edge never looks like the panel's end while entries lie beyond it (a band fades the edge
 // there); in a window tall enough, nothing scrolls and no edge fades.
 namespace {
-
-class Connection : public QObject {
-    Q_OBJECT
-signals:
-    void changed();
-};
 
 bool inside(QWidget* viewport, QWidget* tile) {
     const QRect box(tile->mapTo(viewport, QPoint(0, 0)), tile->size());
@@ -47,12 +42,10 @@ private slots:
         QFETCH(bool, expanded);
         QFETCH(bool, overflows);
         AppTheme::apply(AppTheme::lightTheme());
-        Connection connection;
-        DesktopShellPorts ports;
-        ports.account = [] { return std::optional<ShellAccount>(ShellAccount{"کافه نمونه", {}}); };
-        ports.connectionState = [&connection](QWidget*) { return &connection; };
-        ports.isOnline = [](QWidget*) { return true; };
-        ports.today = [] { return QDate(2026, 12, 18); };
+        ShellConnection connection;
+        DesktopShellPorts ports = shellPorts(
+            &connection, [] { return true; }, ShellAccount{QStringLiteral("کافه نمونه"), {}},
+            QDate(2026, 12, 18));
         DesktopShell shell(
             new QLabel(QStringLiteral("content")), desktop_nav::kHomePage, [](int) {}, ports);
         shell.resize(window);

@@ -10,6 +10,7 @@
 #include "screens/auth/views/components/terms_and_conditions.h"
 #include "screens/onbording/on_bording_screen.h"
 #include "services/init_download.h"
+#include "support/shell_ports.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 #include "theme/theme_mode_selector.h"
@@ -43,20 +44,10 @@ int differingPixels(const QImage& a, const QImage& b) {
     return count;
 }
 
-// The connection holder the shell's chip follows.
-class OnlineConnection : public QObject {
-    Q_OBJECT
-signals:
-    void changed();
-};
-
-DesktopShellPorts shellPorts(OnlineConnection* connection, bool online) {
-    DesktopShellPorts ports;
-    ports.account = [] { return std::optional<ShellAccount>({QStringLiteral("کافه نارنج"), {}}); };
-    ports.connectionState = [connection](QWidget*) { return connection; };
-    ports.isOnline = [online](QWidget*) { return online; };
-    ports.today = [] { return QDate(2025, 3, 21); };
-    return ports;
+DesktopShellPorts shellPortsWith(ShellConnection* connection, bool online) {
+    return shellPorts(
+        connection, [online] { return online; }, ShellAccount{QStringLiteral("کافه نارنج"), {}},
+        QDate(2025, 3, 21));
 }
 
 }  // namespace
@@ -66,7 +57,7 @@ Q_DECLARE_METATYPE(Factory)
 class LiveThemeSwitchTest : public QObject {
     Q_OBJECT
 private:
-    OnlineConnection _connection;
+    ShellConnection _connection;
     SyncProgressController _progress;
     std::unique_ptr<ThemeProvider> _provider;
 
@@ -98,13 +89,13 @@ private slots:
              [this] {
                  return new DesktopShell(
                      new QLabel(QStringLiteral("صفحه")), 3, [](int) {},
-                     shellPorts(&_connection, true));
+                     shellPortsWith(&_connection, true));
              }},
             {"shell connecting",
              [this] {
                  return new DesktopShell(
                      new QLabel(QStringLiteral("صفحه")), 0, [](int) {},
-                     shellPorts(&_connection, false));
+                     shellPortsWith(&_connection, false));
              }},
         };
         for (const auto& [name, make] : widgets) {

@@ -5,6 +5,7 @@
 #include "providers/notifier_store_products.h"
 #include "screens/home/home_screen.h"
 #include "support/product_builder.h"
+#include "support/shell_ports.h"
 #include "support/test_env.h"
 #include "theme/app_theme.h"
 
@@ -14,12 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-class Connection : public QObject {
-    Q_OBJECT
-signals:
-    void changed();
-};
 
 // The home page's scrolling middle column: the one holding the product search.
 QScrollArea* middleColumn(HomeScreen* page) {
@@ -64,12 +59,10 @@ private slots:
     void middleColumnFits() {
         QFETCH(QSize, window);
         QFETCH(bool, expanded);
-        Connection connection;
-        DesktopShellPorts ports;
-        ports.account = [] { return std::optional<ShellAccount>(ShellAccount{"کافه نمونه", {}}); };
-        ports.connectionState = [&connection](QWidget*) { return &connection; };
-        ports.isOnline = [](QWidget*) { return true; };
-        ports.today = [] { return QDate(2026, 12, 18); };
+        ShellConnection connection;
+        DesktopShellPorts ports = shellPorts(
+            &connection, [] { return true; }, ShellAccount{QStringLiteral("کافه نمونه"), {}},
+            QDate(2026, 12, 18));
         // A shop's list as it looks: a long barcode, a fractional stock, a discount, a
         // seven-digit price.
         NotifierStoreProducts products;
