@@ -277,13 +277,9 @@ class LateDeviceDayTest : public QObject {
         // A purchase of espresso at new prices (1,500 becomes the previous price), then 10 % on
         // espresso and cake in bulk.
         QVERIFY(send({{"type", "addFactorCheck"},
-                      {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
-                                                           {"count", 10},
-                                                           {"productName", "قهوه اسپرسو"},
-                                                           {"productUnit", "عدد"},
-                                                           {"salePrice", 1600},
-                                                           {"productionPrice", 950},
-                                                           {"newSerial", QVariant()}}}},
+                      {"allLogs", QVariantList{salemessages::purchaseLine(
+                                      kEspresso, 10, QStringLiteral("قهوه اسپرسو"),
+                                      QStringLiteral("عدد"), 1600, 950)}},
                       {"factorCode", "F-20"},
                       {"selectedProviderId", 0},
                       {"hasCheck", "0"},

@@ -71,13 +71,9 @@ QVariantMap newProduct() {
 
 QVariantMap purchase(qint64 supplier) {
     return {{"type", "addFactorCheck"},
-            {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
-                                                 {"count", 10},
-                                                 {"productName", "قهوه اسپرسو"},
-                                                 {"productUnit", "عدد"},
-                                                 {"salePrice", 1600},
-                                                 {"productionPrice", 950},
-                                                 {"newSerial", QVariant()}}}},
+            {"allLogs",
+             QVariantList{salemessages::purchaseLine(kEspresso, 10, QStringLiteral("قهوه اسپرسو"),
+                                                     QStringLiteral("عدد"), 1600, 950)}},
             {"factorCode", "F-20"},
             {"checkPrice", "9500"},
             {"checkDate", ""},

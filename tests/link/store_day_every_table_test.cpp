@@ -385,30 +385,23 @@ class StoreDayEveryTableTest : public QObject {
                         .toLongLong();
         QVERIFY(*supplier > 0);
         _morningPurchase =
-            answerOf(send({{"type", "addFactorCheck"},
-                           {"allLogs", QVariantList{QVariantMap{{"productId", kEspresso},
-                                                                {"count", 10},
-                                                                {"productName", "قهوه اسپرسو"},
-                                                                {"productUnit", "عدد"},
-                                                                {"salePrice", 1600},
-                                                                {"productionPrice", 950},
-                                                                {"newSerial", QVariant()}},
-                                                    QVariantMap{{"productId", kCake},
-                                                                {"count", 2},
-                                                                {"productName", "کیک"},
-                                                                {"productUnit", "عدد"},
-                                                                {"salePrice", 0},
-                                                                {"productionPrice", 1700},
-                                                                {"newSerial", QVariant()}}}},
-                           {"factorCode", "F-20"},
-                           {"checkPrice", "13200"},
-                           {"checkDate", ""},
-                           {"checkDescription", ""},
-                           {"checkSerial", ""},
-                           {"selectedProviderId", *supplier},
-                           {"hasCheck", "0"},
-                           {"updateSerial", 0}},
-                          kDeviceC))
+            answerOf(
+                send({{"type", "addFactorCheck"},
+                      {"allLogs",
+                       QVariantList{
+                           salemessages::purchaseLine(kEspresso, 10, QStringLiteral("قهوه اسپرسو"),
+                                                      QStringLiteral("عدد"), 1600, 950),
+                           salemessages::purchaseLine(kCake, 2, QStringLiteral("کیک"),
+                                                      QStringLiteral("عدد"), 0, 1700)}},
+                      {"factorCode", "F-20"},
+                      {"checkPrice", "13200"},
+                      {"checkDate", ""},
+                      {"checkDescription", ""},
+                      {"checkSerial", ""},
+                      {"selectedProviderId", *supplier},
+                      {"hasCheck", "0"},
+                      {"updateSerial", 0}},
+                     kDeviceC))
                 .value("checkId")
                 .toLongLong();
         QVERIFY(_morningPurchase > 0);
@@ -518,13 +511,9 @@ class StoreDayEveryTableTest : public QObject {
         // A purchase on a cheque, then the cheque paid.
         const qint64 purchase =
             answerOf(send({{"type", "addFactorCheck"},
-                           {"allLogs", QVariantList{QVariantMap{{"productId", kSugar},
-                                                                {"count", 5.0},
-                                                                {"productName", "شکر"},
-                                                                {"productUnit", "کیلو"},
-                                                                {"salePrice", 2000},
-                                                                {"productionPrice", 1300},
-                                                                {"newSerial", QVariant()}}}},
+                           {"allLogs", QVariantList{salemessages::purchaseLine(
+                                           kSugar, 5.0, QStringLiteral("شکر"),
+                                           QStringLiteral("کیلو"), 2000, 1300)}},
                            {"factorCode", round == 0 ? "F-30" : "F-31"},
                            {"selectedProviderId", supplier},
                            {"hasCheck", "1"},
@@ -539,13 +528,9 @@ class StoreDayEveryTableTest : public QObject {
         QVERIFY(purchase > 0);
         // Edited on its sheet before it is paid: one more sack, the cheque raised with it.
         QVERIFY(send({{"checkId", purchase},
-                      {"allLogs", QVariantList{QVariantMap{{"productId", kSugar},
-                                                           {"count", 6.0},
-                                                           {"productName", "شکر"},
-                                                           {"productUnit", "کیلو"},
-                                                           {"salePrice", 2000},
-                                                           {"productionPrice", 1300},
-                                                           {"newSerial", QVariant()}}}},
+                      {"allLogs", QVariantList{salemessages::purchaseLine(
+                                      kSugar, 6.0, QStringLiteral("شکر"), QStringLiteral("کیلو"),
+                                      2000, 1300)}},
                       {"factorCode", round == 0 ? "F-30" : "F-31"},
                       {"selectedProviderId", supplier},
                       {"hasCheck", "1"},

@@ -10,6 +10,14 @@ QVariantMap line(qint64 product, double count, qint64 price, qint64 off) {
             {"off", off},           {"productionPrice", 0}, {"name", QString()}};
 }
 
+QVariantMap purchaseLine(qint64 product, double count, const QString& name, const QString& unit,
+                         qint64 salePrice, qint64 productionPrice) {
+    return {{"productId", product},   {"count", count},
+            {"productName", name},    {"productUnit", unit},
+            {"salePrice", salePrice}, {"productionPrice", productionPrice},
+            {"newSerial", QVariant()}};
+}
+
 QVariantMap newTableOrder(const QList<orderlines::NewLine>& lines, const QString& table) {
     // The screen sends the lines as an object, not as their text.
     const QVariantMap orderLines =
