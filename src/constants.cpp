@@ -20,7 +20,8 @@ std::optional<userModel>& userValue() {
     return value;
 }
 
-// The account the server confirmed in this process (none until then, and after a sign-out).
+// The account the server confirmed in this process; empty before it confirms one and after a
+// sign-out.
 std::optional<qint64>& checkedAccountValue() {
     static std::optional<qint64> value;
     return value;
